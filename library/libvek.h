@@ -1,0 +1,13 @@
+/* libvek: two-dimensional vector graphics.  Includes every public header. */
+#ifndef LIBVEK_H
+#define LIBVEK_H
+
+#include "libvek-features.h"
+#include "vek_affine.h"
+#include "vek_misc.h"
+#include "vek_rect.h"
+#include "vek_svp.h"
+#include "vek_svp_vpath.h"
+#include "vek_vpath.h"
+
+#endif

@@ -1,0 +1,102 @@
+// Polyline to SVP.  One pass over the path: each maximal chain of edges whose
+// (y, x) order keeps rising or keeps falling becomes one segment, stored with
+// its points in rising order (falling chains are reversed and get dir 0).
+// Consecutive segments of a subpath share their turning point.  Then one sort
+// by vek_svp_seg_compare.
+#include "vek_svp_vpath.h"
+
+#include <cstdlib>
+
+#include "vek_misc_private.h"
+#include "vek_svp.h"
+
+namespace {
+
+constexpr int kInitialSegs = 16;
+constexpr int kInitialPoints = 4;
+
+void reverse_points(VekPoint *points, int n_points) {
+  for (int i = 0; i < n_points / 2; i++) {
+    VekPoint tmp = points[i];
+    points[i] = points[n_points - 1 - i];
+    points[n_points - 1 - i] = tmp;
+  }
+}
+
+// The segment being built and the SVP it goes into.
+struct Builder {
+  VekSvp *svp = vek_svp_new(kInitialSegs);
+  int n_segs_max = kInitialSegs;
+  VekPoint *points = nullptr;
+  int n_points = 0;
+  int n_points_max = 0;
+  double x_min = 0, x_max = 0;
+  int dir = 0; // 0 none yet, +1 down, -1 up
+
+  void start(double x, double y) {
+    if (!points) {
+      n_points_max = kInitialPoints;
+      points = vek_new<VekPoint>(kInitialPoints);
+    }
+    points[0].x = x;
+    points[0].y = y;
+    n_points = 1;
+    x_min = x_max = x;
+    dir = 0;
+  }
+
+  void append(double x, double y) {
+    if (n_points == n_points_max) {
+      n_points_max *= 2;
+      points = vek_renew(points, static_cast<size_t>(n_points_max));
+    }
+    points[n_points].x = x;
+    points[n_points].y = y;
+    n_points++;
+    if (x < x_min) x_min = x;
+    if (x > x_max) x_max = x;
+  }
+
+  // Hands the current point array over to a new segment; no array remains.
+  void finish() {
+    if (dir == -1) reverse_points(points, n_points);
+    VekDRect bbox = {x_min, points[0].y, x_max, points[n_points - 1].y};
+    vek_svp_add_segment(&svp, &n_segs_max, nullptr, n_points, dir == 1 ? 1 : 0, points, &bbox);
+    points = nullptr;
+    n_points = 0;
+  }
+};
+
+} // namespace
+
+VekSvp *vek_svp_from_vpath(const VekVpath *vpath) {
+  Builder b;
+  double x_prev = 0, y_prev = 0;
+  for (int i = 0; vpath[i].code != VEK_END; i++) {
+    double x = vpath[i].x, y = vpath[i].y;
+    if (vpath[i].code == VEK_MOVETO || vpath[i].code == VEK_MOVETO_OPEN) {
+      if (b.points && b.n_points > 1) b.finish();
+      b.start(x, y);
+    } else if (b.points) {
+      // A horizontal move to the right counts as downwards; a move to the
+      // left and a repeated point count as upwards.
+      int dir = (y > y_prev || (y == y_prev && x > x_prev)) ? 1 : -1;
+      if (b.dir != 0 && b.dir != dir) {
+        b.finish();
+        b.start(x_prev, y_prev);
+      }
+      b.append(x, y);
+      b.dir = dir;
+    } else {
+      continue; // line elements before the first moveto add nothing
+    }
+    x_prev = x;
+    y_prev = y;
+  }
+  if (b.points && b.n_points > 1)
+    b.finish();
+  else
+    std::free(b.points);
+  std::qsort(b.svp->segs, static_cast<size_t>(b.svp->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  return b.svp;
+}

@@ -1,0 +1,30 @@
+/* Basic operations on polylines (VekVpath arrays ending with VEK_END). */
+#ifndef VEK_VPATH_H
+#define VEK_VPATH_H
+
+#include "vek_misc.h"
+
+VEK_BEGIN_DECLS
+
+/* Appends (code, x, y) to a growing path described by the array, its count
+ * and its capacity.  Start empty with a null array and capacity 0; the
+ * capacity then runs 1, 2, 4, 8, ... and doubles from any other start. */
+VEK_API void vek_vpath_add_point(VekVpath **path_ref, int *count_ref, int *capacity_ref, VekPathCode code,
+                                 double x, double y);
+/* A closed 128-edge polygon approximating the circle, counter-clockwise on
+ * screen (positive winding); 129 points, the last equal to the first. */
+VEK_API VekVpath *vek_vpath_new_circle(double x, double y, double r);
+/* A new path with every point mapped by matrix. */
+VEK_API VekVpath *vek_vpath_affine_transform(const VekVpath *src, const double matrix[6]);
+/* Bounding box of all points; (0, 0, 0, 0) for the empty path. */
+VEK_API void vek_vpath_bbox_drect(const VekVpath *vpath, VekDRect *drect);
+/* The bounding box snapped outwards to pixels. */
+VEK_API void vek_vpath_bbox_irect(const VekVpath *vpath, VekIRect *irect);
+/* A new path with every point moved by at most 0.001 in each coordinate,
+ * closed subpaths kept exactly closed.  Draws two values of rand() per
+ * element. */
+VEK_API VekVpath *vek_vpath_perturb(const VekVpath *src);
+
+VEK_END_DECLS
+
+#endif

@@ -1,0 +1,29 @@
+/* The record layout facts compared between C and C++: sizes and field
+ * offsets of every public record.  Extend the list when a record is added. */
+#ifndef VEK_TEST_LAYOUT_ITEMS_H
+#define VEK_TEST_LAYOUT_ITEMS_H
+
+#include <stddef.h>
+
+#include "libvek.h"
+
+#define VEK_LAYOUT_ITEMS(X)                                                                                          \
+  X(sizeof(VekPoint))                                                                                                  \
+  X(offsetof(VekPoint, y))                                                                                             \
+  X(sizeof(VekVpath))                                                                                                  \
+  X(offsetof(VekVpath, x))                                                                                             \
+  X(offsetof(VekVpath, y))                                                                                             \
+  X(sizeof(VekBpath))                                                                                                  \
+  X(offsetof(VekBpath, x1))                                                                                            \
+  X(offsetof(VekBpath, y3))                                                                                            \
+  X(sizeof(VekDRect))                                                                                                  \
+  X(offsetof(VekDRect, y1))                                                                                            \
+  X(sizeof(VekIRect))                                                                                                  \
+  X(offsetof(VekIRect, y1))                                                                                            \
+  X(sizeof(VekSvpSeg))                                                                                                 \
+  X(offsetof(VekSvpSeg, dir))                                                                                          \
+  X(offsetof(VekSvpSeg, bbox))                                                                                         \
+  X(offsetof(VekSvpSeg, points))                                                                                       \
+  X(offsetof(VekSvp, segs))
+
+#endif
