@@ -7,6 +7,7 @@
 #include "vek_misc.h"
 #include "vek_rect.h"
 #include "vek_svp.h"
+#include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"
 #include "vek_vpath.h"
 
