@@ -8,6 +8,7 @@
 #include "vek_rect.h"
 #include "vek_svp.h"
 #include "vek_svp_intersect.h"
+#include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"
 #include "vek_svp_wind.h"
 #include "vek_vpath.h"
