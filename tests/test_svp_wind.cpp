@@ -2,6 +2,7 @@
 // included so that its order and crossing tests can be checked directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "../library/vek_svp_wind.cpp"
 #include "libvek.h"
+#include "svp_test_util.h"
 
 namespace {
 
@@ -63,95 +65,67 @@ template <typename F> void captured(F f, std::string *out, std::string *err) {
   *err = testing::internal::GetCapturedStderr();
 }
 
-// Winding number of an SVP at (x, y): the sum of +1 (dir 1) or -1 (dir 0)
-// over the segments crossing the scan line y left of x.
-int svp_wind(const VekSvp *svp, double x, double y) {
-  int w = 0;
+// Exact winding-weighted area of an SVP: a piece from (x0, y0) to (x1, y1)
+// of a segment with sign s (+1 for dir 1) adds s·(X - x) over y0..y1 for
+// every point right of it up to some far X; the X terms cancel because the
+// signs at any y sum to 0, leaving -s·(x0 + x1) / 2 · (y1 - y0).
+double svp_area(const VekSvp *svp) {
+  double area = 0;
   for (int i = 0; i < svp->n_segs; i++) {
     const VekSvpSeg &s = svp->segs[i];
-    for (int j = 0; j + 1 < s.n_points; j++) {
-      VekPoint p = s.points[j], q = s.points[j + 1];
-      if (!(p.y <= y && y < q.y)) continue;
-      double x_at = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
-      if (x_at < x) w += s.dir ? 1 : -1;
-    }
+    double sign = s.dir ? 1 : -1;
+    for (int j = 0; j + 1 < s.n_points; j++)
+      area -= sign * (s.points[j].x + s.points[j + 1].x) / 2 * (s.points[j + 1].y - s.points[j].y);
   }
-  return w;
+  return area;
 }
 
-// Winding number of a closed polygon at (x, y), counted the same way:
-// downward edges left of the point +1, upward ones -1.
-int polygon_wind(const std::vector<VekPoint> &v, double x, double y) {
-  int w = 0;
-  for (size_t i = 0; i < v.size(); i++) {
-    VekPoint p = v[i], q = v[(i + 1) % v.size()];
-    int sign = 1;
-    if (p.y > q.y) {
-      std::swap(p, q);
-      sign = -1;
-    }
-    if (!(p.y <= y && y < q.y)) continue;
-    double x_at = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
-    if (x_at < x) w += sign;
-  }
-  return w;
+// The rendered coverage of [0, size)^2, one int per pixel, row by row.
+std::vector<int> coverage(const VekSvp *svp, int size) {
+  struct Grid {
+    std::vector<int> cov;
+    int size;
+  } grid{std::vector<int>(static_cast<size_t>(size) * size), size};
+  vek_svp_render_aa(
+      svp, 0, 0, size, size,
+      [](void *data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+        Grid *g = static_cast<Grid *>(data);
+        int k = 0, c = start;
+        for (int x = 0; x < g->size; x++) {
+          while (k < n_steps && steps[k].x <= x) c += steps[k++].delta;
+          g->cov[static_cast<size_t>(y) * g->size + x] = c;
+        }
+      },
+      &grid);
+  return grid.cov;
 }
 
-bool inside(VekWindRule rule, int w) {
-  switch (rule) {
-  case VEK_WIND_RULE_NONZERO:
-    return w != 0;
-  case VEK_WIND_RULE_INTERSECT:
-    return w > 1;
-  case VEK_WIND_RULE_ODDEVEN:
-    return (w & 1) != 0;
-  case VEK_WIND_RULE_POSITIVE:
-    return w > 0;
-  }
-  return false;
+// What a renderer needs of an SVP apart from the order of its segments, which
+// here is the sweep's, by first y only: svp_check_valid on a sorted view.
+std::string check_valid_unsorted(const VekSvp *svp) {
+  VekSvp *view = vek_svp_new(svp->n_segs);
+  view->n_segs = svp->n_segs;
+  for (int i = 0; i < svp->n_segs; i++) view->segs[i] = svp->segs[i];
+  std::qsort(view->segs, static_cast<size_t>(view->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  std::string err = svp_test::svp_check_valid(view);
+  std::free(view); // the point arrays belong to svp
+  for (int i = 1; i < svp->n_segs && err.empty(); i++)
+    if (svp->segs[i].points[0].y < svp->segs[i - 1].points[0].y)
+      err = "segment " + std::to_string(i) + " starts higher";
+  return err;
 }
 
-VekSvp *svp_of_polygon(const std::vector<VekPoint> &v) {
-  std::vector<VekVpath> path;
-  path.push_back({VEK_MOVETO, v[0].x, v[0].y});
-  for (size_t i = 1; i < v.size(); i++) path.push_back({VEK_LINETO, v[i].x, v[i].y});
-  path.push_back({VEK_LINETO, v[0].x, v[0].y});
-  path.push_back({VEK_END, 0, 0});
-  return vek_svp_from_vpath(path.data());
+VekSvp *svp_of_contours(const std::vector<svp_test::Contour> &cs) {
+  VekVpath *vp = svp_test::vpath_from_contours(cs);
+  VekSvp *svp = vek_svp_from_vpath(vp);
+  std::free(vp);
+  return svp;
 }
 
-std::string describe_polygon(const std::vector<VekPoint> &v) {
-  std::string s = "polygon:";
-  char buf[64];
-  for (VekPoint p : v) {
-    std::snprintf(buf, sizeof buf, " {%.17g, %.17g},", p.x, p.y);
-    s += buf;
-  }
-  return s;
-}
-
-std::vector<VekPoint> random_polygon(std::mt19937 &rng, int n, double size) {
-  std::uniform_real_distribution<double> coord(0, size);
-  std::vector<VekPoint> v(static_cast<size_t>(n));
-  for (VekPoint &p : v) p = {coord(rng), coord(rng)};
-  return v;
-}
-
-// Distance below which two pieces count as touching rather than crossing.
-constexpr double kTouch = 1e-9;
-
-// Whether pieces p0 p1 and q0 q1 cross properly: each piece's end points lie
-// clearly on opposite sides of the other's line.
-bool crosses(VekPoint p0, VekPoint p1, VekPoint q0, VekPoint q1) {
-  auto side = [](VekPoint a, VekPoint b, VekPoint c) {
-    double len = std::hypot(b.x - a.x, b.y - a.y);
-    if (len == 0) return 0;
-    double d = ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / len;
-    return d > kTouch ? 1 : d < -kTouch ? -1 : 0;
-  };
-  int s0 = side(p0, p1, q0), s1 = side(p0, p1, q1);
-  int s2 = side(q0, q1, p0), s3 = side(q0, q1, p1);
-  return s0 * s1 == -1 && s2 * s3 == -1;
+VekSvp *intersector(const VekSvp *svp, VekWindRule rule) {
+  VekSvpWriter *w = vek_svp_writer_rewind_new(rule);
+  vek_svp_intersector(svp, w);
+  return vek_svp_writer_rewind_reap(w);
 }
 
 // ---- The order and crossing tests ------------------------------------------------
@@ -458,21 +432,36 @@ TEST(RewindUncrossed, RuleTable) {
   }
 }
 
-// ---- Random polygons in general position -------------------------------------
+// ---- Random polygons ------------------------------------------------------------
+
+using svp_test::PolyKind;
 
 constexpr VekWindRule kRules[] = {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN,
                                   VEK_WIND_RULE_POSITIVE};
 
-TEST(LegacyRandom, UncrossLeavesNoCrossingsAndRewindAppliesTheRule) {
-  constexpr int kPolygons = 150;
-  constexpr int kSamples = 300;
-  for (int seed = 1; seed <= kPolygons; seed++) {
-    std::mt19937 rng(static_cast<unsigned>(seed));
+// Uncrossing leaves no crossings and keeps the winding numbers; rewinding
+// applies the rule (checked at sample points against the polygon's own
+// winding numbers), and covers what the intersector with the rewinding
+// writer covers (exact area, rendered coverage).
+void check_general_position(PolyKind kind, int n_seeds) {
+  constexpr int kSize = 100;
+  constexpr int kSamples = 200;
+  // The two roads compute crossing points differently, so boundaries differ
+  // in the last bits: areas by about that times the perimeter, and pixel
+  // coverage (0xff0000 a pixel) by a few units at most.
+  constexpr double kAreaTolerance = 1e-8;
+  constexpr int kCoverageTolerance = 4;
+  for (int seed = 0; seed < n_seeds; seed++) {
+    std::mt19937 rng(static_cast<unsigned>(seed * 7919 + 17));
     int n = 3 + seed % 38;
-    std::vector<VekPoint> poly = random_polygon(rng, n, 100);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + describe_polygon(poly));
-    VekSvp *svp = svp_of_polygon(poly);
+    std::vector<svp_test::Contour> cs = svp_test::random_polygon(rng, kind, n, kSize);
+    SCOPED_TRACE(std::string(svp_test::poly_kind_name(kind)) + " seed " + std::to_string(seed) + ": " +
+                 svp_test::contours_to_string(cs));
+    VekSvp *svp = svp_of_contours(cs);
 
+    // Very short pieces next to crossing points can fall within the order
+    // tests' absolute tolerance, so the colinear diagnostics may appear even
+    // here; they are captured and not examined.
     std::string out, err;
     VekSvp *uncrossed = nullptr;
     VekSvp *rewound[4] = {};
@@ -482,77 +471,64 @@ TEST(LegacyRandom, UncrossLeavesNoCrossingsAndRewindAppliesTheRule) {
           for (int r = 0; r < 4; r++) rewound[r] = vek_svp_rewind_uncrossed(uncrossed, kRules[r]);
         },
         &out, &err);
-    // Very short pieces next to crossing points can fall within the order
-    // tests' absolute tolerance, and then the colinear diagnostics appear
-    // even here; they are not examined.
+    EXPECT_EQ(check_valid_unsorted(uncrossed), "");
+    EXPECT_NEAR(svp_area(uncrossed), svp_area(svp), kAreaTolerance);
 
-    // Shape of the output: first points in sweep order, y never falls.
-    for (int i = 0; i < uncrossed->n_segs; i++) {
-      const VekSvpSeg &s = uncrossed->segs[i];
-      ASSERT_GE(s.n_points, 2);
-      if (i > 0) {
-        EXPECT_GE(s.points[0].y, uncrossed->segs[i - 1].points[0].y);
-      }
-      for (int j = 1; j < s.n_points; j++) EXPECT_GE(s.points[j].y, s.points[j - 1].y) << "seg " << i;
-    }
-
-    // No two output pieces cross.
-    struct Piece {
-      int seg;
-      VekPoint p, q;
-    };
-    std::vector<Piece> pieces;
-    for (int i = 0; i < uncrossed->n_segs; i++)
-      for (int j = 0; j + 1 < uncrossed->segs[i].n_points; j++)
-        pieces.push_back({i, uncrossed->segs[i].points[j], uncrossed->segs[i].points[j + 1]});
-    int n_crossings = 0;
-    for (size_t a = 0; a < pieces.size(); a++)
-      for (size_t b = a + 1; b < pieces.size(); b++)
-        if (pieces[a].seg != pieces[b].seg && crosses(pieces[a].p, pieces[a].q, pieces[b].p, pieces[b].q))
-          n_crossings++;
-    EXPECT_EQ(n_crossings, 0);
-
-    // Winding numbers: uncrossing keeps them, rewinding applies the rule.
-    std::uniform_real_distribution<double> coord(-1, 101);
-    int n_wrong[5] = {};
+    std::uniform_real_distribution<double> coord(-1, kSize + 1);
     for (int k = 0; k < kSamples; k++) {
       double x = coord(rng), y = coord(rng);
-      int w = polygon_wind(poly, x, y);
-      if (svp_wind(uncrossed, x, y) != w) n_wrong[4]++;
+      if (svp_test::contours_dist(cs, x, y) < 1e-6) continue;
+      int w = svp_test::contours_winding(cs, x, y);
+      ASSERT_EQ(svp_test::svp_winding(uncrossed, x, y), w) << "uncrossed at " << x << ", " << y;
       for (int r = 0; r < 4; r++)
-        if (svp_wind(rewound[r], x, y) != (inside(kRules[r], w) ? 1 : 0)) n_wrong[r]++;
+        ASSERT_EQ(svp_test::svp_winding(rewound[r], x, y), svp_test::rule_inside(kRules[r], w) ? 1 : 0)
+            << "rule " << kRules[r] << " at " << x << ", " << y << ", winding " << w;
     }
-    EXPECT_EQ(n_wrong[4], 0) << "uncrossed";
-    for (int r = 0; r < 4; r++) EXPECT_EQ(n_wrong[r], 0) << "rule " << kRules[r];
+
+    for (int r = 0; r < 4; r++) {
+      EXPECT_EQ(check_valid_unsorted(rewound[r]), "") << "rule " << kRules[r];
+      VekSvp *swept = intersector(svp, kRules[r]);
+      EXPECT_NEAR(svp_area(rewound[r]), svp_area(swept), kAreaTolerance) << "rule " << kRules[r];
+      std::vector<int> legacy_cov = coverage(rewound[r], kSize), swept_cov = coverage(swept, kSize);
+      int worst = 0;
+      for (size_t i = 0; i < legacy_cov.size(); i++) worst = std::max(worst, std::abs(legacy_cov[i] - swept_cov[i]));
+      EXPECT_LE(worst, kCoverageTolerance) << "rule " << kRules[r];
+      vek_svp_free(swept);
+    }
 
     for (VekSvp *s : rewound) vek_svp_free(s);
     vek_svp_free(uncrossed);
     vek_svp_free(svp);
+    if (testing::Test::HasFailure()) return;
   }
 }
 
-TEST(LegacyRandom, DegenerateGridPolygonsTerminate) {
-  // Vertices on a coarse grid: shared points, colinear overlaps and
-  // horizontals everywhere.  Outside general position the results are not
-  // checked; the sweeps must finish without reading outside any array.
-  constexpr int kPolygons = 300;
-  for (int seed = 1; seed <= kPolygons; seed++) {
-    std::mt19937 rng(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> coord(0, 6);
-    int n = 3 + seed % 20;
-    std::vector<VekPoint> poly(static_cast<size_t>(n));
-    for (VekPoint &p : poly) p = {static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + describe_polygon(poly));
-    VekSvp *svp = svp_of_polygon(poly);
-    std::string out, err;
-    captured(
-        [&] {
-          VekSvp *uncrossed = vek_svp_uncross(svp);
-          for (VekWindRule rule : kRules) vek_svp_free(vek_svp_rewind_uncrossed(uncrossed, rule));
-          vek_svp_free(uncrossed);
-        },
-        &out, &err);
-    vek_svp_free(svp);
+TEST(LegacyRandom, GenericSelfIntersectingPolygons) { check_general_position(PolyKind::Random, 150); }
+TEST(LegacyRandom, StarPolygons) { check_general_position(PolyKind::Star, 60); }
+
+TEST(LegacyRandom, DegeneratePolygonsTerminate) {
+  // Shared vertices, colinear overlaps, horizontals, duplicated contours:
+  // outside general position the results are not checked, but the sweeps
+  // must finish without reading outside any array, and every output segment
+  // must have at least two points.
+  for (PolyKind kind : {PolyKind::CoarseGrid, PolyKind::FineGrid, PolyKind::Duplicated}) {
+    for (int seed = 0; seed < 150; seed++) {
+      std::mt19937 rng(static_cast<unsigned>(seed * 7919 + 17));
+      std::vector<svp_test::Contour> cs = svp_test::random_polygon(rng, kind, 3 + seed % 20, 100);
+      SCOPED_TRACE(std::string(svp_test::poly_kind_name(kind)) + " seed " + std::to_string(seed) + ": " +
+                   svp_test::contours_to_string(cs));
+      VekSvp *svp = svp_of_contours(cs);
+      std::string out, err;
+      captured(
+          [&] {
+            VekSvp *uncrossed = vek_svp_uncross(svp);
+            for (int i = 0; i < uncrossed->n_segs; i++) EXPECT_GE(uncrossed->segs[i].n_points, 2);
+            for (VekWindRule rule : kRules) vek_svp_free(vek_svp_rewind_uncrossed(uncrossed, rule));
+            vek_svp_free(uncrossed);
+          },
+          &out, &err);
+      vek_svp_free(svp);
+    }
   }
 }
 
