@@ -278,6 +278,13 @@ TEST(Uncross, WorkedCases) {
         {1, {{30.0 / 7, 40.0 / 7}, {10, 10}}}},
        "",
        ""},
+      // The left segment ends on the sweep line where its neighbour moves on
+      // to a new piece: the neighbour's new piece has no partner to test.
+      {"neighbour ending where a segment turns",
+       {{1, {{0, 0}, {1, 5}}}, {0, {{3, 0}, {4, 5}, {3, 10}}}},
+       {{1, {{0, 0}, {1, 5}}}, {0, {{3, 0}, {4, 5}, {3, 10}}}},
+       "",
+       ""},
       // The entering segment's first piece lies on the active one's line and
       // the x ranges interleave: no side, so it goes to the end of the list.
       {"entering on a colinear piece",
