@@ -27,6 +27,11 @@ VekSvp *random_polygon_svp(int n, unsigned seed) {
   return vek_svp_from_vpath(path.data());
 }
 
+// One run per winding rule, the rule as the argument.
+void each_rule(benchmark::internal::Benchmark *b) {
+  b->ArgName("rule")->DenseRange(VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_POSITIVE)->Unit(benchmark::kMillisecond);
+}
+
 void BM_LegacyUncross(benchmark::State &state) {
   VekSvp *svp = random_polygon_svp(kVertices, 7);
   int n_out = 0;
@@ -55,10 +60,7 @@ void BM_LegacyUncrossAndRewind(benchmark::State &state) {
   state.counters["out_segs"] = n_out;
   vek_svp_free(svp);
 }
-BENCHMARK(BM_LegacyUncrossAndRewind)
-    ->ArgName("rule")
-    ->DenseRange(VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_POSITIVE)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LegacyUncrossAndRewind)->Apply(each_rule);
 
 // The rewinding pass alone, on an uncrossed input prepared once.
 void BM_LegacyRewind(benchmark::State &state) {
@@ -70,10 +72,7 @@ void BM_LegacyRewind(benchmark::State &state) {
   vek_svp_free(uncrossed);
   vek_svp_free(svp);
 }
-BENCHMARK(BM_LegacyRewind)
-    ->ArgName("rule")
-    ->DenseRange(VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_POSITIVE)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LegacyRewind)->Apply(each_rule);
 
 void BM_IntersectorSameInput(benchmark::State &state) {
   VekSvp *svp = random_polygon_svp(kVertices, 7);
@@ -89,9 +88,6 @@ void BM_IntersectorSameInput(benchmark::State &state) {
   state.counters["out_segs"] = n_out;
   vek_svp_free(svp);
 }
-BENCHMARK(BM_IntersectorSameInput)
-    ->ArgName("rule")
-    ->DenseRange(VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_POSITIVE)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectorSameInput)->Apply(each_rule);
 
 } // namespace
