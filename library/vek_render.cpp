@@ -97,6 +97,25 @@ void vek_render_nop_done(VekRenderCallback *, VekRender *) {}
 
 // ---- Compositing --------------------------------------------------------------
 
+// The premultiplied colour d (0..0xffff) as the stored sample.  At depth 8
+// it is d * 0xff / 0x10000, or d * 0xff / da for a straight destination with
+// new alpha da (16.16), the division folded into scale = 0xff0000 / da.
+inline uint32_t out8(uint32_t d, bool divide, uint32_t da) {
+  const uint32_t scale = divide && da != 0 ? 0xff0000u / da : 0xff;
+  return (d * scale + 0x8000) >> 16;
+}
+
+// At depth 16 the colour is already on the sample's scale: it is stored as
+// it is, or as d * 0x10000 / da for a straight destination, through
+// scale = 2^32 / da in 64 bits and saturated at 0xffff.  (A factor of 0xffff
+// in place of 0x10000 would turn a full sample 0xffff into 0xfffe and so
+// never copy an opaque image exactly.)
+inline uint32_t out16(uint32_t d, bool divide, uint32_t da) {
+  const uint64_t scale = divide && da != 0 ? (uint64_t{1} << 32) / da : 0x10000;
+  const uint64_t v = (d * scale + 0x8000) >> 16;
+  return v > 0xffff ? 0xffff : static_cast<uint32_t>(v);
+}
+
 // The general over operator for one destination depth (8 or 16) and one image
 // depth (8, or 16 for every other value).  Runs whose alpha is at most
 // skip_max are skipped: 0x80ff (no coverage at all) for the generic callback,
@@ -135,13 +154,12 @@ template <bool DestWide, bool ImageWide> void composite_row(VekRender *render, u
         if (dest_alpha == VEK_ALPHA_STRAIGHT) g = da;
       }
 
-      uint32_t scale = full;
+      const bool divide = dest_alpha == VEK_ALPHA_STRAIGHT;
       if (dest_alpha != VEK_ALPHA_NONE) {
         if (sa < 0x10000)
           da = da + (((((0x10000 - da) * sa) >> 8) + 0x80) >> 8);
         else
           da = 0x10000;
-        if (dest_alpha == VEK_ALPHA_STRAIGHT && da != 0) scale = (DestWide ? 0xffff0000u : 0xff0000u) / da;
       }
 
       for (int c = 0; c < n; c++) {
@@ -150,7 +168,7 @@ template <bool DestWide, bool ImageWide> void composite_row(VekRender *render, u
         uint32_t d = DestWide ? (dc * g + 0x8000) >> 16 : (dc * g * 257 + 0x8000) >> 16;
         uint32_t t = s + ((d * (0x10000 - sa) + 0x8000) >> 16);
         d = t - (t >> 16);
-        store_sample(dst, DestWide, c, (d * scale + 0x8000) >> 16);
+        store_sample(dst, DestWide, c, DestWide ? out16(d, divide, da) : out8(d, divide, da));
       }
       if (dest_alpha != VEK_ALPHA_NONE) store_sample(dst, DestWide, n, (da * full + 0x8000) >> 16);
     }
@@ -185,12 +203,11 @@ inline void over_rgba8_straight(uint8_t *dst, const uint32_t *s, uint32_t sa) {
     da = da + (((((0x10000 - da) * sa) >> 8) + 0x80) >> 8);
   else
     da = 0x10000;
-  const uint32_t scale = da != 0 ? 0xff0000u / da : 0xff;
   for (int c = 0; c < 3; c++) {
     uint32_t d = (dst[c] * g * 257 + 0x8000) >> 16;
     uint32_t t = s[c] + ((d * (0x10000 - sa) + 0x8000) >> 16);
     d = t - (t >> 16);
-    dst[c] = static_cast<uint8_t>((d * scale + 0x8000) >> 16);
+    dst[c] = static_cast<uint8_t>(out8(d, true, da));
   }
   dst[3] = static_cast<uint8_t>((da * 255 + 0x8000) >> 16);
 }
