@@ -142,35 +142,51 @@ void stop_color(const VekGradientStop &s, uint8_t *color) {
   for (int j = 0; j < 4; j++) color[j] = static_cast<uint8_t>(vek_render_r8(s.color[j]));
 }
 
-// The exact colour at position offset (fraction offset_fraction) in the
-// interval ix - 1 .. ix.  A fraction within EPSILON of an integer is taken
-// as the end of the interval (snap_to_start 0) or its start (snap_to_start
-// 1), whichever side of the wrap the run lies on.
-void calc_color_at(const VekGradientStop *stops, int n_stops, VekGradientSpread spread, double offset,
-                   double offset_fraction, int snap_to_start, int ix, uint8_t *color) {
-  if (spread == VEK_GRADIENT_PAD) {
-    if (offset < 0) return stop_color(stops[0], color);
-    if (offset >= 1) return stop_color(stops[n_stops - 1], color);
-  }
-  if (ix <= 0 || ix >= n_stops) {
-    std::printf("WARNING! bad ix %d in calc_color_at() [internal error]\n", ix);
-    std::fflush(stdout);
-    std::abort();
-  }
-  const VekGradientStop &s0 = stops[ix - 1], &s1 = stops[ix];
+// Interpolates the four samples of s0 .. s1 at f, reduced to bytes.
+void interval_color(const VekGradientStop &s0, const VekGradientStop &s1, double f, uint8_t *color) {
   const double o0 = s0.offset, o1 = s1.offset;
   if (std::fabs(o1 - o0) <= STOP_WIDTH_MIN) return stop_color(s1, color);
-  double f = offset_fraction;
-  if (std::fabs(f) < EPSILON && !snap_to_start)
-    f = 1.0;
-  else if (std::fabs(f - 1) < EPSILON && snap_to_start)
-    f = 0.0;
   const double frac = (f - o0) / (o1 - o0);
   for (int j = 0; j < 4; j++) {
     int c0 = s0.color[j], c1 = s1.color[j];
     uint32_t v = static_cast<uint32_t>(vek_floor_to_int(frac * (c1 - c0) + c0 + 0.5));
     color[j] = static_cast<uint8_t>(vek_render_r8(v));
   }
+}
+
+// The exact colour at position offset (fraction offset_fraction) in the
+// interval ix - 1 .. ix.  A fraction within EPSILON of an integer is taken
+// as the end of the interval (snap_to_start 0) or its start (snap_to_start
+// 1), whichever side of the wrap the run lies on.
+//
+// A padded gradient does not wrap: before 0 and from 1 on it keeps the end
+// stops' colours, and in between it looks the position up itself.  (The
+// interval and the snapping belong to the walk of a repeating gradient: a
+// run that climbs from below 0 and ends exactly on 0 would otherwise take
+// the fraction 0 as the end of its interval and paint the padding as a ramp
+// towards the last stop.)
+void calc_color_at(const VekGradientStop *stops, int n_stops, VekGradientSpread spread, double offset,
+                   double offset_fraction, int snap_to_start, int ix, uint8_t *color) {
+  if (spread == VEK_GRADIENT_PAD) {
+    if (offset < 0) return stop_color(stops[0], color);
+    if (offset >= 1) return stop_color(stops[n_stops - 1], color);
+    int i = 0;
+    while (i < n_stops && !(stops[i].offset > offset)) i++;
+    if (i == 0) return stop_color(stops[0], color);
+    if (i == n_stops) return stop_color(stops[n_stops - 1], color);
+    return interval_color(stops[i - 1], stops[i], offset, color);
+  }
+  if (ix <= 0 || ix >= n_stops) {
+    std::printf("WARNING! bad ix %d in calc_color_at() [internal error]\n", ix);
+    std::fflush(stdout);
+    std::abort();
+  }
+  double f = offset_fraction;
+  if (std::fabs(f) < EPSILON && !snap_to_start)
+    f = 1.0;
+  else if (std::fabs(f - 1) < EPSILON && snap_to_start)
+    f = 0.0;
+  interval_color(stops[ix - 1], stops[ix], f, color);
 }
 
 // Fills length >= 1 pixels of four bytes from start towards end: each

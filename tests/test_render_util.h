@@ -24,6 +24,7 @@ struct RenderLog {
   std::vector<int> rows;                         // rows the image source saw
   std::vector<std::vector<VekCoverageRun>> runs; // run list per row
   std::vector<std::vector<uint8_t>> mask_rows;   // mask_row bytes per row
+  std::vector<std::vector<uint8_t>> image_rows;  // image_row bytes per row (probe driver only)
   std::vector<std::string> events;               // "drive", "prepare <first>", "done image", ...
 };
 
@@ -110,6 +111,11 @@ struct ProbeMask {
       render->n_runs = static_cast<int>(m->runs.size());
       std::copy(m->runs.begin(), m->runs.end(), render->runs);
       vek_render_invoke_callbacks(render, render->dest_buf + (y - render->y0) * render->dest_stride, y);
+      if (render->image_row != nullptr) {
+        size_t k = static_cast<size_t>(render->n_chan + (render->image_alpha != VEK_ALPHA_NONE));
+        size_t bytes = static_cast<size_t>(render->x1 - render->x0) * k * (render->image_depth == 8 ? 1 : 2);
+        m->log->image_rows.emplace_back(render->image_row, render->image_row + bytes);
+      }
     }
     done(&self->super, render);
   }
