@@ -11,6 +11,7 @@
 #include "vek_render_mask.h"
 #include "vek_rgba.h"
 #include "vek_svp.h"
+#include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"
 #include "vek_vpath.h"
 
