@@ -9,6 +9,7 @@
 #include "vek_render.h"
 #include "vek_render_gradient.h"
 #include "vek_render_mask.h"
+#include "vek_render_svp.h"
 #include "vek_rgba.h"
 #include "vek_svp.h"
 #include "vek_svp_render_aa.h"
