@@ -4,8 +4,12 @@
 
 #include "libvek-features.h"
 #include "vek_affine.h"
+#include "vek_alphagamma.h"
+#include "vek_gray_svp.h"
 #include "vek_misc.h"
 #include "vek_rect.h"
+#include "vek_rgb.h"
+#include "vek_rgb_svp.h"
 #include "vek_svp.h"
 #include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"

@@ -37,6 +37,9 @@
   X(offsetof(VekSvpRenderAAIter, piece_ix))                                                                            \
   X(offsetof(VekSvpRenderAAIter, piece_x))                                                                             \
   X(offsetof(VekSvpRenderAAIter, piece_dxdy))                                                                          \
-  X(offsetof(VekSvpRenderAAIter, steps))
+  X(offsetof(VekSvpRenderAAIter, steps))                                                                               \
+  X(offsetof(VekAlphaGamma, linear_bits))                                                                              \
+  X(offsetof(VekAlphaGamma, to_linear))                                                                                \
+  X(offsetof(VekAlphaGamma, from_linear))
 
 #endif
