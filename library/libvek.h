@@ -9,5 +9,6 @@
 #include "vek_svp.h"
 #include "vek_svp_vpath.h"
 #include "vek_vpath.h"
+#include "vek_vpath_svp.h"
 
 #endif
