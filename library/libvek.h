@@ -4,11 +4,14 @@
 
 #include "libvek-features.h"
 #include "vek_affine.h"
+#include "vek_bpath.h"
 #include "vek_misc.h"
 #include "vek_rect.h"
 #include "vek_svp.h"
 #include "vek_svp_vpath.h"
 #include "vek_vpath.h"
+#include "vek_vpath_bpath.h"
+#include "vek_vpath_dash.h"
 #include "vek_vpath_svp.h"
 
 #endif

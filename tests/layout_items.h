@@ -24,6 +24,9 @@
   X(offsetof(VekSvpSeg, dir))                                                                                          \
   X(offsetof(VekSvpSeg, bbox))                                                                                         \
   X(offsetof(VekSvpSeg, points))                                                                                       \
-  X(offsetof(VekSvp, segs))
+  X(offsetof(VekSvp, segs))                                                                                           \
+  X(sizeof(VekVpathDash))                                                                                              \
+  X(offsetof(VekVpathDash, n_lengths))                                                                                 \
+  X(offsetof(VekVpathDash, lengths))
 
 #endif
