@@ -112,19 +112,13 @@ int scan_equal(const EndPoint *recs, int n_recs, const int *visited, double x, d
 // v / kCell and of v +- kPointTolerance moves a cell border by less than 0.01
 // cell.  Outside that range, or with a non-finite end point (a NaN compares
 // equal to everything), the scan is used instead.
+//
+// Cells are found through an open-addressing hash table.  A cell lists its
+// end points in ascending sorted position, so its first unvisited equal entry
+// is its best; `head` skips the prefix whose segments are visited, which only
+// grows, so a vertex where many segments meet costs no rescans.
 constexpr double kCell = 1e-5;
 constexpr double kIndexRange = 1e9;
-
-struct GridEntry {
-  int64_t cx, cy;
-  int pos; // sorted position of the end point
-};
-
-bool grid_less(const GridEntry &a, const GridEntry &b) {
-  if (a.cx != b.cx) return a.cx < b.cx;
-  if (a.cy != b.cy) return a.cy < b.cy;
-  return a.pos < b.pos;
-}
 
 int64_t cell_of(double v) { return static_cast<int64_t>(std::floor(v / kCell)); }
 
@@ -134,35 +128,93 @@ bool indexable(const EndPoint *recs, int n_recs) {
   return true;
 }
 
-// The grid: entries sorted by (cx, cy, pos).
-struct Grid {
-  GridEntry *entries = nullptr;
-  int n = 0;
+struct Cell {
+  int64_t cx, cy;
+  int start, end; // its end points: grid.pos[start .. end - 1]
+  int head;       // pos[start .. head - 1] all belong to visited segments
 };
 
+struct Grid {
+  Cell *cells = nullptr;
+  int n_cells = 0;
+  int *slots = nullptr; // hash table: cell index + 1, or 0 when free
+  uint64_t mask = 0;
+  int *pos = nullptr; // sorted positions, grouped by cell
+};
+
+uint64_t cell_hash(int64_t cx, int64_t cy) {
+  uint64_t h = static_cast<uint64_t>(cx) * 0x9e3779b97f4a7c15u ^ static_cast<uint64_t>(cy) * 0xc2b2ae3d27d4eb4fu;
+  return h ^ (h >> 29);
+}
+
+// The slot of cell (cx, cy): the one holding it, or the free one where it
+// would go.
+int *cell_slot(const Grid &g, int64_t cx, int64_t cy) {
+  for (uint64_t i = cell_hash(cx, cy) & g.mask;; i = (i + 1) & g.mask) {
+    int *slot = &g.slots[i];
+    if (!*slot) return slot;
+    const Cell &c = g.cells[*slot - 1];
+    if (c.cx == cx && c.cy == cy) return slot;
+  }
+}
+
 Grid grid_build(const EndPoint *recs, int n_recs) {
-  Grid g = {vek_new<GridEntry>(static_cast<size_t>(n_recs)), n_recs};
-  for (int j = 0; j < n_recs; j++) g.entries[j] = {cell_of(recs[j].x), cell_of(recs[j].y), j};
-  std::sort(g.entries, g.entries + n_recs, grid_less);
+  Grid g;
+  uint64_t n_slots = 2;
+  while (n_slots < 2 * static_cast<uint64_t>(n_recs)) n_slots *= 2; // load at most 1/2
+  g.mask = n_slots - 1;
+  g.slots = vek_new<int>(n_slots);
+  std::memset(g.slots, 0, n_slots * sizeof(int));
+  g.cells = vek_new<Cell>(static_cast<size_t>(n_recs > 0 ? n_recs : 1));
+  g.pos = vek_new<int>(static_cast<size_t>(n_recs > 0 ? n_recs : 1));
+  int *cell_num = vek_new<int>(static_cast<size_t>(n_recs > 0 ? n_recs : 1));
+  // Count the end points of every cell, then place them in ascending order.
+  for (int j = 0; j < n_recs; j++) {
+    int64_t cx = cell_of(recs[j].x), cy = cell_of(recs[j].y);
+    int *slot = cell_slot(g, cx, cy);
+    if (!*slot) {
+      g.cells[g.n_cells] = {cx, cy, 0, 0, 0};
+      *slot = ++g.n_cells;
+    }
+    cell_num[j] = *slot - 1;
+    g.cells[*slot - 1].end++;
+  }
+  for (int c = 0, start = 0; c < g.n_cells; c++) {
+    int count = g.cells[c].end;
+    g.cells[c].start = g.cells[c].head = g.cells[c].end = start;
+    start += count;
+  }
+  for (int j = 0; j < n_recs; j++) g.pos[g.cells[cell_num[j]].end++] = j;
+  std::free(cell_num);
   return g;
 }
 
+void grid_free(Grid &g) {
+  std::free(g.cells);
+  std::free(g.slots);
+  std::free(g.pos);
+}
+
 // Same answer as scan_equal, from the 3 x 3 cells around (x, y).
-int grid_find_equal(const Grid &g, const EndPoint *recs, const int *visited, double x, double y) {
+int grid_find_equal(Grid &g, const EndPoint *recs, const int *visited, double x, double y) {
   if (!(std::fabs(x) <= kIndexRange && std::fabs(y) <= kIndexRange)) return -1; // no end point can match
   int64_t cx = cell_of(x), cy = cell_of(y);
   int best = -1;
-  for (int64_t ix = cx - 1; ix <= cx + 1; ix++) {
-    // Cells (ix, cy - 1) .. (ix, cy + 1) are one run of the sorted entries.
-    GridEntry key = {ix, cy - 1, -1};
-    const GridEntry *end = g.entries + g.n;
-    for (const GridEntry *e = std::lower_bound(static_cast<const GridEntry *>(g.entries), end, key, grid_less);
-         e != end && e->cx == ix && e->cy <= cy + 1; e++) {
-      if (best >= 0 && e->pos >= best) continue;
-      const EndPoint &r = recs[e->pos];
-      if (!visited[r.seg_num] && vek_vpath_svp_point_compare(x, y, r.x, r.y) == 0) best = e->pos;
+  for (int64_t ix = cx - 1; ix <= cx + 1; ix++)
+    for (int64_t iy = cy - 1; iy <= cy + 1; iy++) {
+      int slot = *cell_slot(g, ix, iy);
+      if (!slot) continue;
+      Cell &c = g.cells[slot - 1];
+      while (c.head < c.end && visited[recs[g.pos[c.head]].seg_num]) c.head++;
+      for (int k = c.head; k < c.end; k++) {
+        int j = g.pos[k];
+        if (best >= 0 && j >= best) break;
+        if (!visited[recs[j].seg_num] && vek_vpath_svp_point_compare(x, y, recs[j].x, recs[j].y) == 0) {
+          best = j;
+          break;
+        }
+      }
     }
-  }
   return best;
 }
 
@@ -182,7 +234,7 @@ VekVpath *from_svp(const VekSvp *svp, bool allow_index) {
   sort_end_points(recs, n_recs);
 
   bool indexed = allow_index && indexable(recs, n_recs);
-  Grid grid = indexed ? grid_build(recs, n_recs) : Grid{};
+  Grid grid = indexed ? grid_build(recs, n_recs) : Grid();
 
   int n_out = 0, n_out_max = kInitialPath;
   VekVpath *out = vek_new<VekVpath>(kInitialPath);
@@ -217,7 +269,7 @@ VekVpath *from_svp(const VekSvp *svp, bool allow_index) {
   }
   vek_vpath_add_point(&out, &n_out, &n_out_max, VEK_END, 0, 0);
 
-  std::free(grid.entries);
+  grid_free(grid);
   std::free(visited);
   std::free(recs);
   return out;
