@@ -20,8 +20,9 @@
 //
 // The choice "first in sorted order" fixes the output exactly.  Scanning the
 // sorted array from the start for every step costs O(n^2); the indexed search
-// below returns the very same end point in about O(log n) and is used where
-// its grid arithmetic is exact enough (see kIndexRange).  Both are kept: the
+// below returns the very same end point from a hashed grid in expected O(1)
+// per step (after the O(n log n) sort) and is used where its grid arithmetic
+// is exact enough (see kIndexRange).  Both are kept: the
 // scan is the reference the tests and benchmarks compare the index with.
 #include "vek_vpath_svp.h"
 
