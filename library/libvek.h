@@ -5,6 +5,7 @@
 #include "libvek-features.h"
 #include "vek_affine.h"
 #include "vek_alphagamma.h"
+#include "vek_bpath.h"
 #include "vek_gray_svp.h"
 #include "vek_misc.h"
 #include "vek_rect.h"
@@ -14,5 +15,8 @@
 #include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"
 #include "vek_vpath.h"
+#include "vek_vpath_bpath.h"
+#include "vek_vpath_dash.h"
+#include "vek_vpath_svp.h"
 
 #endif

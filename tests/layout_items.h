@@ -40,6 +40,9 @@
   X(offsetof(VekSvpRenderAAIter, steps))                                                                               \
   X(offsetof(VekAlphaGamma, linear_bits))                                                                              \
   X(offsetof(VekAlphaGamma, to_linear))                                                                                \
-  X(offsetof(VekAlphaGamma, from_linear))
+  X(offsetof(VekAlphaGamma, from_linear))                                                                              \
+  X(sizeof(VekVpathDash))                                                                                              \
+  X(offsetof(VekVpathDash, n_lengths))                                                                                 \
+  X(offsetof(VekVpathDash, lengths))
 
 #endif
