@@ -83,6 +83,12 @@
   X(offsetof(VekSvpRenderAAIter, piece_ix))                                                                            \
   X(offsetof(VekSvpRenderAAIter, piece_x))                                                                             \
   X(offsetof(VekSvpRenderAAIter, piece_dxdy))                                                                          \
-  X(offsetof(VekSvpRenderAAIter, steps))
+  X(offsetof(VekSvpRenderAAIter, steps))                                                                               \
+  X(offsetof(VekAlphaGamma, linear_bits))                                                                              \
+  X(offsetof(VekAlphaGamma, to_linear))                                                                                \
+  X(offsetof(VekAlphaGamma, from_linear))                                                                              \
+  X(sizeof(VekVpathDash))                                                                                              \
+  X(offsetof(VekVpathDash, n_lengths))                                                                                 \
+  X(offsetof(VekVpathDash, lengths))
 
 #endif
