@@ -24,19 +24,12 @@
 
 #include "vek_misc_private.h"
 #include "vek_render_private.h"
+#include "vek_rgb.h"
 
 namespace {
 
 int render_width(const VekRender *render) { return render->x1 - render->x0; }
 
-// n pixels of three bytes (r, g, b).
-void vek_rgb_fill_run(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int n) {
-  for (int i = 0; i < n; i++, buf += 3) {
-    buf[0] = r;
-    buf[1] = g;
-    buf[2] = b;
-  }
-}
 
 // Samples are read and written through memcpy so that a 16-bit destination
 // needs no particular alignment of its stride.

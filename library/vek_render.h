@@ -30,12 +30,10 @@
 
 #include <stdint.h>
 
+#include "vek_alphagamma.h"
 #include "vek_misc.h"
 
 VEK_BEGIN_DECLS
-
-/* The alpha gamma record is kept, never read. */
-typedef struct _VekAlphaGamma VekAlphaGamma;
 
 #define VEK_RENDER_MAX_CHANNELS 16
 #define VEK_RENDER_MAX_DEPTH 16
