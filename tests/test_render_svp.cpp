@@ -173,6 +173,25 @@ TEST(RenderSvp, GlobalOpacityScalesCoverage) {
   vek_svp_free(svp);
 }
 
+// Span edges on request: a full-width pair without a driver, the shape's
+// edges with the SVP driving (here a square over columns 2 to 5).
+TEST(RenderSvp, SpanEdgesOnRequest) {
+  const vek_test::Poly square = {{2, 1}, {2, 3}, {6, 3}, {6, 1}, {2, 1}};
+  VekSvp *svp = svp_of(square);
+  std::vector<uint8_t> dest(3 * 8 * 4);
+  for (bool drive : {false, true}) {
+    RenderLog log;
+    VekRender *r = vek_render_new(1, 0, 8, 4, dest.data(), 24, 3, 8, VEK_ALPHA_NONE, nullptr);
+    if (drive) vek_render_svp(r, svp);
+    ProbeImage::attach(r, &log, VEK_IMAGE_SOURCE_COMPOSITES, 8, VEK_ALPHA_NONE, {}, true);
+    vek_render_invoke(r);
+    const std::vector<std::vector<int>> want =
+        drive ? std::vector<std::vector<int>>{{}, {2, 6}, {2, 6}, {}} : std::vector<std::vector<int>>(4, {1, 8});
+    EXPECT_EQ(log.span_edges, want) << drive;
+  }
+  vek_svp_free(svp);
+}
+
 // An empty SVP: rows without runs, but the clear still happens.
 TEST(RenderSvp, EmptySvpStillClears) {
   VekSvp *svp = vek_svp_from_vpath(std::vector<VekVpath>{{VEK_END, 0, 0}}.data());

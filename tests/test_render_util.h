@@ -25,6 +25,7 @@ struct RenderLog {
   std::vector<std::vector<VekCoverageRun>> runs; // run list per row
   std::vector<std::vector<uint8_t>> mask_rows;   // mask_row bytes per row
   std::vector<std::vector<uint8_t>> image_rows;  // image_row bytes per row (probe driver only)
+  std::vector<std::vector<int>> span_edges;      // span edges per row (want_spans only)
   std::vector<std::string> events;               // "drive", "prepare <first>", "done image", ...
 };
 
@@ -37,6 +38,7 @@ struct ProbeImage {
   int depth;
   VekAlphaType alpha;
   std::vector<uint8_t> row; // one row of image pixels, copied every row
+  bool want_spans = false;  // asks for span edges during negotiation
 
   static void render(VekRenderCallback *self, VekRender *render, uint8_t *, int y) {
     ProbeImage *p = reinterpret_cast<ProbeImage *>(self);
@@ -48,6 +50,8 @@ struct ProbeImage {
       p->log->image_alpha = render->image_alpha;
     }
     p->log->rows.push_back(y);
+    if (render->want_spans)
+      p->log->span_edges.emplace_back(render->span_edges, render->span_edges + render->n_span_edges);
     p->log->runs.emplace_back(render->runs, render->runs + (render->n_runs > 0 ? render->n_runs : 0));
     if (render->mask_row != nullptr) {
       size_t bytes = static_cast<size_t>(render->x1 - render->x0) * (render->depth == 8 ? 1 : 2);
@@ -60,9 +64,10 @@ struct ProbeImage {
     p->log->events.push_back("done image");
     delete p;
   }
-  static void negotiate(VekImageSource *self, VekRender *, int *flags, int *depth, VekAlphaType *alpha) {
+  static void negotiate(VekImageSource *self, VekRender *r, int *flags, int *depth, VekAlphaType *alpha) {
     ProbeImage *p = reinterpret_cast<ProbeImage *>(self);
     self->super.render = render;
+    if (p->want_spans) r->want_spans = 1;
     *flags = p->flags;
     *depth = p->depth;
     *alpha = p->alpha;
@@ -70,8 +75,8 @@ struct ProbeImage {
 
   // Attaches a new probe to the render.
   static void attach(VekRender *r, RenderLog *log, int flags, int depth, VekAlphaType alpha,
-                     std::vector<uint8_t> row = {}) {
-    ProbeImage *p = new ProbeImage{{{nullptr, done}, negotiate}, log, flags, depth, alpha, std::move(row)};
+                     std::vector<uint8_t> row = {}, bool want_spans = false) {
+    ProbeImage *p = new ProbeImage{{{nullptr, done}, negotiate}, log, flags, depth, alpha, std::move(row), want_spans};
     vek_render_add_image_source(r, &p->super);
   }
 };
