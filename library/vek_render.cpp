@@ -30,7 +30,6 @@ namespace {
 
 int render_width(const VekRender *render) { return render->x1 - render->x0; }
 
-
 // Samples are read and written through memcpy so that a 16-bit destination
 // needs no particular alignment of its stride.
 inline uint32_t load16(const uint8_t *p) {
@@ -64,6 +63,17 @@ inline bool run_columns(const VekRender *render, int i, int *from, int *to) {
   *from = a;
   *to = b;
   return b > a;
+}
+
+// Calls f(from, to, alpha) for every run whose alpha exceeds skip_max, with
+// its columns cut to the rectangle and its alpha as a 16.16 fraction.
+template <typename F> inline void for_each_covered_run(VekRender *render, uint32_t skip_max, F f) {
+  for (int i = 0; i + 1 < render->n_runs; i++) {
+    uint32_t run_alpha = render->runs[i].alpha;
+    int from, to;
+    if (run_alpha <= skip_max || !run_columns(render, i, &from, &to)) continue;
+    f(from, to, vek_render_alpha_frac(run_alpha));
+  }
 }
 
 // ---- Clear callbacks --------------------------------------------------------
@@ -119,11 +129,7 @@ template <bool DestWide, bool ImageWide> void composite_row(VekRender *render, u
   const size_t dest_k = vek_render_pixel_samples(n, dest_alpha), image_k = vek_render_pixel_samples(n, image_alpha);
   const uint8_t *mask = render->mask_row;
   const uint32_t full = DestWide ? 0xffff : 0xff;
-  for (int i = 0; i + 1 < render->n_runs; i++) {
-    uint32_t run_alpha = render->runs[i].alpha;
-    int from, to;
-    if (run_alpha <= skip_max || !run_columns(render, i, &from, &to)) continue;
-    const uint32_t alpha_run = vek_render_alpha_frac(run_alpha);
+  for_each_covered_run(render, skip_max, [&](int from, int to, uint32_t alpha_run) {
     for (int x = from; x < to; x++) {
       const size_t col = static_cast<size_t>(x - render->x0);
       uint8_t *dst = dest + col * dest_k * (DestWide ? 2 : 1);
@@ -165,7 +171,7 @@ template <bool DestWide, bool ImageWide> void composite_row(VekRender *render, u
       }
       if (dest_alpha != VEK_ALPHA_NONE) store_sample(dst, DestWide, n, (da * full + 0x8000) >> 16);
     }
-  }
+  });
 }
 
 void vek_render_composite(VekRenderCallback *, VekRender *render, uint8_t *dest, int) {
@@ -207,11 +213,7 @@ inline void over_rgba8_straight(uint8_t *dst, const uint32_t *s, uint32_t sa) {
 
 // RGB image without alpha onto RGBA with straight alpha, no mask row.
 void vek_render_composite_8_opt1(VekRenderCallback *, VekRender *render, uint8_t *dest, int) {
-  for (int i = 0; i + 1 < render->n_runs; i++) {
-    uint32_t run_alpha = render->runs[i].alpha;
-    int from, to;
-    if (run_alpha <= 0xffff || !run_columns(render, i, &from, &to)) continue;
-    const uint32_t alpha = vek_render_alpha_frac(run_alpha);
+  for_each_covered_run(render, 0xffff, [&](int from, int to, uint32_t alpha) {
     const size_t col = static_cast<size_t>(from - render->x0);
     uint8_t *dst = dest + 4 * col;
     const uint8_t *img = render->image_row + 3 * col;
@@ -223,23 +225,19 @@ void vek_render_composite_8_opt1(VekRenderCallback *, VekRender *render, uint8_t
         dst[2] = img[2];
         dst[3] = 255;
       }
-      continue;
+      return;
     }
     for (int x = from; x < to; x++, dst += 4, img += 3) {
       uint32_t s[3];
       for (int c = 0; c < 3; c++) s[c] = (img[c] * alpha * 257 + 0x8000) >> 16;
       over_rgba8_straight(dst, s, alpha);
     }
-  }
+  });
 }
 
 // RGBA image with premultiplied alpha onto RGBA with straight alpha, no mask.
 void vek_render_composite_8_opt2(VekRenderCallback *, VekRender *render, uint8_t *dest, int) {
-  for (int i = 0; i + 1 < render->n_runs; i++) {
-    uint32_t run_alpha = render->runs[i].alpha;
-    int from, to;
-    if (run_alpha <= 0xffff || !run_columns(render, i, &from, &to)) continue;
-    const uint32_t alpha = vek_render_alpha_frac(run_alpha);
+  for_each_covered_run(render, 0xffff, [&](int from, int to, uint32_t alpha) {
     const size_t col = static_cast<size_t>(from - render->x0);
     uint8_t *dst = dest + 4 * col;
     const uint8_t *img = render->image_row + 4 * col;
@@ -255,7 +253,7 @@ void vek_render_composite_8_opt2(VekRenderCallback *, VekRender *render, uint8_t
       }
       over_rgba8_straight(dst, s, sa);
     }
-  }
+  });
 }
 
 const VekRenderCallback *vek_render_choose_clear_callback(VekRender *render) {

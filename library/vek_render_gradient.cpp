@@ -353,6 +353,24 @@ void vek_render_gradient_radial_negotiate(VekImageSource *self, VekRender *rende
   *p_alpha = VEK_ALPHA_PREMULTIPLIED;
 }
 
+// A source record of type Source followed by a copy of the n stops and room
+// for `extra` more, in one block; super and gradient are set, with the copy's
+// stops pointing behind the record.
+template <typename Source, typename Gradient>
+Source *new_gradient_source(const Gradient *gradient, size_t extra, void (*done)(VekRenderCallback *, VekRender *),
+                            void (*negotiate)(VekImageSource *, VekRender *, int *, int *, VekAlphaType *)) {
+  const size_t n = static_cast<size_t>(gradient->n_stops);
+  Source *z = static_cast<Source *>(vek_xmalloc(sizeof(Source) + (n + extra) * sizeof(VekGradientStop)));
+  VekGradientStop *stops = reinterpret_cast<VekGradientStop *>(z + 1);
+  std::memcpy(stops, gradient->stops, n * sizeof(VekGradientStop));
+  z->super.super.render = nullptr;
+  z->super.super.done = done;
+  z->super.negotiate = negotiate;
+  z->gradient = *gradient;
+  z->gradient.stops = stops;
+  return z;
+}
+
 } // namespace
 
 extern "C" {
@@ -360,19 +378,11 @@ extern "C" {
 void vek_render_gradient_linear(VekRender *render, const VekLinearGradient *gradient) {
   const char *who = "vek_render_gradient_linear";
   if (!stops_valid(who, gradient->n_stops, gradient->stops)) return;
-  const size_t n = static_cast<size_t>(gradient->n_stops);
-  // One block: the record, the copied stops, the working list.
-  const size_t n_work_max = 2 * (n + 2);
-  void *block = vek_xmalloc(sizeof(VekLinearGradientSource) + (n + n_work_max) * sizeof(VekGradientStop));
-  VekLinearGradientSource *z = static_cast<VekLinearGradientSource *>(block);
-  VekGradientStop *stops = reinterpret_cast<VekGradientStop *>(z + 1);
-  std::memcpy(stops, gradient->stops, n * sizeof(VekGradientStop));
-  z->super.super.render = nullptr;
-  z->super.super.done = vek_render_gradient_linear_done;
-  z->super.negotiate = vek_render_gradient_linear_negotiate;
-  z->gradient = *gradient;
-  z->gradient.stops = stops;
-  z->work = stops + n;
+  // The working list of the 8-bit row lives behind the copied stops.
+  const size_t n = static_cast<size_t>(gradient->n_stops), n_work_max = 2 * (n + 2);
+  VekLinearGradientSource *z = new_gradient_source<VekLinearGradientSource>(
+      gradient, n_work_max, vek_render_gradient_linear_done, vek_render_gradient_linear_negotiate);
+  z->work = z->gradient.stops + n;
   z->n_work = build_work_list(z->gradient, z->work);
   vek_render_add_image_source(render, &z->super);
 }
@@ -386,16 +396,8 @@ void vek_render_gradient_radial(VekRender *render, const VekRadialGradient *grad
     vek_warn("%s: focus (%g, %g) not inside the unit circle\n", who, fx, fy);
     return;
   }
-  const size_t n = static_cast<size_t>(gradient->n_stops);
-  void *block = vek_xmalloc(sizeof(VekRadialGradientSource) + n * sizeof(VekGradientStop));
-  VekRadialGradientSource *z = static_cast<VekRadialGradientSource *>(block);
-  VekGradientStop *stops = reinterpret_cast<VekGradientStop *>(z + 1);
-  std::memcpy(stops, gradient->stops, n * sizeof(VekGradientStop));
-  z->super.super.render = nullptr;
-  z->super.super.done = vek_render_gradient_radial_done;
-  z->super.negotiate = vek_render_gradient_radial_negotiate;
-  z->gradient = *gradient;
-  z->gradient.stops = stops;
+  VekRadialGradientSource *z = new_gradient_source<VekRadialGradientSource>(
+      gradient, 0, vek_render_gradient_radial_done, vek_render_gradient_radial_negotiate);
   z->focus_denominator = focus_denominator;
   vek_render_add_image_source(render, &z->super);
 }
