@@ -6,7 +6,9 @@
 #include "vek_affine.h"
 #include "vek_misc.h"
 #include "vek_rect.h"
+#include "vek_rect_svp.h"
 #include "vek_svp.h"
+#include "vek_svp_point.h"
 #include "vek_svp_vpath.h"
 #include "vek_vpath.h"
 
