@@ -8,8 +8,10 @@
 #include "vek_rect.h"
 #include "vek_rect_svp.h"
 #include "vek_svp.h"
+#include "vek_svp_ops.h"
 #include "vek_svp_point.h"
 #include "vek_svp_vpath.h"
+#include "vek_svp_vpath_stroke.h"
 #include "vek_vpath.h"
 
 #endif

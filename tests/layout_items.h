@@ -24,6 +24,8 @@
   X(offsetof(VekSvpSeg, dir))                                                                                          \
   X(offsetof(VekSvpSeg, bbox))                                                                                         \
   X(offsetof(VekSvpSeg, points))                                                                                       \
-  X(offsetof(VekSvp, segs))
+  X(offsetof(VekSvp, segs))                                                                                          \
+  X(sizeof(VekStrokeJoin))                                                                                             \
+  X(sizeof(VekStrokeCap))
 
 #endif
