@@ -8,6 +8,7 @@
 #include "vek_rect.h"
 #include "vek_rect_svp.h"
 #include "vek_svp.h"
+#include "vek_svp_intersect.h"
 #include "vek_svp_ops.h"
 #include "vek_svp_point.h"
 #include "vek_svp_vpath.h"

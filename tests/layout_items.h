@@ -24,7 +24,15 @@
   X(offsetof(VekSvpSeg, dir))                                                                                          \
   X(offsetof(VekSvpSeg, bbox))                                                                                         \
   X(offsetof(VekSvpSeg, points))                                                                                       \
-  X(offsetof(VekSvp, segs))                                                                                          \
+  X(offsetof(VekSvp, segs))                                                                                            \
+  X(sizeof(VekSvpWriter))                                                                                              \
+  X(offsetof(VekSvpWriter, add_point))                                                                                 \
+  X(offsetof(VekSvpWriter, close_segment))                                                                             \
+  X(sizeof(VekSvpWriterRewind))                                                                                        \
+  X(offsetof(VekSvpWriterRewind, rule))                                                                                \
+  X(offsetof(VekSvpWriterRewind, svp))                                                                                 \
+  X(offsetof(VekSvpWriterRewind, n_segs_max))                                                                          \
+  X(offsetof(VekSvpWriterRewind, n_points_max))                                                                        \
   X(sizeof(VekStrokeJoin))                                                                                             \
   X(sizeof(VekStrokeCap))
 
