@@ -247,3 +247,193 @@ TEST(StrokeRaw, UnknownJoinAndCapAddNothing) {
   auto turn = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 10, 0}, {L, 10, 10}});
   EXPECT_EQ(raw(turn, join3, cap3, 2), (std::vector<El>{{M, 9, 1}, {L, 9, 1}, {E, 0, 0}}));
 }
+
+// ---- The clean SVP -------------------------------------------------------------
+
+namespace {
+
+// The integral of the winding number over the plane: each piece of a
+// segment adds the area between it and x = 0, negative when crossing it
+// from left to right raises the winding number (dir 1).
+double svp_area(const VekSvp *svp) {
+  double a = 0;
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &s = svp->segs[i];
+    double sum = 0;
+    for (int j = 0; j + 1 < s.n_points; j++)
+      sum += 0.5 * (s.points[j].x + s.points[j + 1].x) * (s.points[j + 1].y - s.points[j].y);
+    a += s.dir ? -sum : sum;
+  }
+  return a;
+}
+
+struct Style {
+  VekStrokeJoin join;
+  VekStrokeCap cap;
+};
+
+const Style kStyles[] = {{VEK_JOIN_MITER, VEK_CAP_BUTT},
+                         {VEK_JOIN_ROUND, VEK_CAP_ROUND},
+                         {VEK_JOIN_BEVEL, VEK_CAP_SQUARE},
+                         {VEK_JOIN_MITER, VEK_CAP_SQUARE}};
+
+} // namespace
+
+TEST(Stroke, StraightStrokeAreas) {
+  const double len = 1000, width = 6, h = 3;
+  auto seg = path({{VEK_MOVETO_OPEN, 17, 5}, {L, 17 + len * 0.6, 5 + len * 0.8}});
+  struct Case {
+    VekStrokeCap cap;
+    double area;
+  };
+  for (Case c : {Case{VEK_CAP_BUTT, len * width}, Case{VEK_CAP_SQUARE, len * width + width * width}}) {
+    VekSvp *svp = vek_svp_vpath_stroke(seg.data(), VEK_JOIN_MITER, c.cap, width, 4, 0.25);
+    EXPECT_NEAR(svp_area(svp), c.area, 1e-6) << c.cap;
+    vek_svp_free(svp);
+  }
+  VekSvp *svp = vek_svp_vpath_stroke(seg.data(), VEK_JOIN_MITER, VEK_CAP_ROUND, width, 4, 0.01);
+  double a = svp_area(svp);
+  EXPECT_LT(a, len * width + kPi * h * h);
+  EXPECT_GT(a, len * width + kPi * h * h - 2 * kPi * h * 0.01);
+  vek_svp_free(svp);
+
+  // Nothing to stroke: an empty SVP.
+  auto none = path({{VEK_MOVETO_OPEN, 5, 5}});
+  svp = vek_svp_vpath_stroke(none.data(), VEK_JOIN_ROUND, VEK_CAP_ROUND, 2, 4, 0.25);
+  EXPECT_EQ(svp->n_segs, 0);
+  vek_svp_free(svp);
+}
+
+TEST(Stroke, ClosedSquareIsABand) {
+  auto square = path({{M, 0, 0}, {L, 0, 10}, {L, 10, 10}, {L, 10, 0}, {L, 0, 0}});
+  VekSvp *svp = vek_svp_vpath_stroke(square.data(), VEK_JOIN_MITER, VEK_CAP_BUTT, 2, 4, 0.25);
+  EXPECT_NEAR(svp_area(svp), 144 - 64, 1e-9);
+  EXPECT_EQ(vek_svp_point_wind(svp, 5, 5), 0);
+  EXPECT_EQ(vek_svp_point_wind(svp, 0.5, 5), 1);
+  EXPECT_EQ(vek_svp_point_wind(svp, -0.5, -0.5), 1);
+  EXPECT_EQ(vek_svp_point_wind(svp, -1.5, 5), 0);
+  vek_svp_free(svp);
+}
+
+// Random polylines with sharp turns, short segments and self-crossings:
+// the clean SVP has winding number 1 exactly where the raw outline has a
+// non-zero one, and 0 elsewhere.
+TEST(Stroke, CleanSvpIsNonZeroFillOfRawOutline) {
+  const unsigned seed = 6061;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> coord(0, 40), unit(0, 1);
+  int inside = 0, outside = 0;
+  for (int iter = 0; iter < 60; iter++) {
+    const Style style = kStyles[iter % 4];
+    const bool closed = iter % 3 == 0;
+    const double width = 0.5 + 6 * unit(rng);
+    int n = 2 + static_cast<int>(rng() % 8);
+    std::vector<VekVpath> p;
+    for (int i = 0; i < n; i++)
+      p.push_back({i ? VEK_LINETO : (closed ? VEK_MOVETO : VEK_MOVETO_OPEN), coord(rng), coord(rng)});
+    if (closed) p.push_back({VEK_LINETO, p[0].x, p[0].y});
+    p.push_back({VEK_END, 0, 0});
+
+    VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), style.join, style.cap, width, 4, 0.2);
+    VekSvp *raw_svp = vek_svp_from_vpath(outline);
+    VekSvp *clean = vek_svp_vpath_stroke(p.data(), style.join, style.cap, width, 4, 0.2);
+    int bad = 0;
+    for (int q = 0; q < 400 && !bad; q++) {
+      double x = coord(rng) * 1.3 - 6, y = coord(rng) * 1.3 - 6;
+      if (vek_svp_point_dist(raw_svp, x, y) < 1e-6) continue; // on the boundary
+      int w_raw = vek_svp_point_wind(raw_svp, x, y), w_clean = vek_svp_point_wind(clean, x, y);
+      (w_raw ? inside : outside)++;
+      if (w_clean != (w_raw != 0)) {
+        std::printf("seed %u iter %d: join %d cap %d width %.17g closed %d, point (%.17g, %.17g): raw %d clean %d\n",
+                    seed, iter, style.join, style.cap, width, closed, x, y, w_raw, w_clean);
+        for (const VekVpath &e : p) std::printf("  {%d, %.17g, %.17g},\n", e.code, e.x, e.y);
+        bad = 1;
+      }
+    }
+    EXPECT_EQ(bad, 0);
+    std::free(outline);
+    vek_svp_free(raw_svp);
+    vek_svp_free(clean);
+  }
+  // The samples reach both the stroke and the rest of the plane.
+  EXPECT_GT(inside, 2000);
+  EXPECT_GT(outside, 2000);
+}
+
+// Bad numbers reach the intersector in the outline: it still ends.
+TEST(Stroke, BadNumbersEnd) {
+  for (double c : {kNan, kInf}) {
+    auto bad = path({{VEK_MOVETO_OPEN, 0, 0}, {L, c, 3}, {L, 10, 2}, {L, 4, 4}});
+    VekSvp *svp = vek_svp_vpath_stroke(bad.data(), VEK_JOIN_ROUND, VEK_CAP_ROUND, 2, 4, 0.25);
+    vek_svp_free(svp);
+  }
+  auto seg = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 10, 0}, {L, 5, 5}});
+  for (double width : {kNan, kInf}) {
+    VekSvp *svp = vek_svp_vpath_stroke(seg.data(), VEK_JOIN_ROUND, VEK_CAP_ROUND, width, 4, 0);
+    vek_svp_free(svp);
+  }
+}
+
+namespace {
+
+// Distance from (x, y) to the segment a-b, and whether the foot of the
+// perpendicular lies strictly inside it.
+double seg_dist(const VekVpath &a, const VekVpath &b, double x, double y, bool *interior) {
+  double dx = b.x - a.x, dy = b.y - a.y, rr = dx * dx + dy * dy;
+  double t = rr > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / rr : 0;
+  *interior = t > 0 && t < 1;
+  t = std::fmax(0, std::fmin(1, t));
+  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+} // namespace
+
+// The pen itself, computed from the path: every point within h of a
+// segment, beside its interior, is covered whatever the join and cap; with
+// round joins and caps every point within h - flatness of the path is; no
+// point farther than max(miter_limit, sqrt 2) * h from the path is.
+TEST(Stroke, CoversThePen) {
+  const unsigned seed = 4242;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> coord(0, 40), unit(0, 1);
+  const double miter_limit = 4, flatness = 0.05;
+  for (int iter = 0; iter < 60; iter++) {
+    const Style style = kStyles[iter % 4];
+    const bool closed = iter % 3 == 0;
+    const double width = 1 + 8 * unit(rng), h = width / 2;
+    // A random walk whose steps are sometimes shorter than the pen.
+    std::vector<VekVpath> p = {{closed ? VEK_MOVETO : VEK_MOVETO_OPEN, coord(rng), coord(rng)}};
+    int n = 2 + static_cast<int>(rng() % 8);
+    for (int i = 1; i < n; i++) {
+      double step = unit(rng) < 0.3 ? h * unit(rng) : 20 * unit(rng);
+      double a = 2 * kPi * unit(rng);
+      p.push_back({VEK_LINETO, p.back().x + step * std::cos(a), p.back().y + step * std::sin(a)});
+    }
+    if (closed) p.push_back({VEK_LINETO, p[0].x, p[0].y});
+    p.push_back({VEK_END, 0, 0});
+
+    VekSvp *svp = vek_svp_vpath_stroke(p.data(), style.join, style.cap, width, miter_limit, flatness);
+    int bad = 0;
+    for (int q = 0; q < 600 && !bad; q++) {
+      double x = p[0].x + (unit(rng) - 0.5) * 80, y = p[0].y + (unit(rng) - 0.5) * 80;
+      double d = 1e300, d_interior = 1e300;
+      for (size_t i = 0; i + 2 < p.size(); i++) {
+        bool interior;
+        double di = seg_dist(p[i], p[i + 1], x, y, &interior);
+        d = std::fmin(d, di);
+        if (interior) d_interior = std::fmin(d_interior, di);
+      }
+      int w = vek_svp_point_wind(svp, x, y);
+      bool must_in = d_interior < h - 1e-6 || (style.join == VEK_JOIN_ROUND && d < h - flatness - 1e-6);
+      bool must_out = d > std::fmax(miter_limit, std::sqrt(2.0)) * h + 1e-6;
+      if ((must_in && w != 1) || (must_out && w != 0) || (w != 0 && w != 1)) {
+        std::printf("seed %u iter %d: join %d cap %d width %.17g, point (%.17g, %.17g) at %.17g (%.17g): wind %d\n",
+                    seed, iter, style.join, style.cap, width, x, y, d, d_interior, w);
+        for (const VekVpath &e : p) std::printf("  {%d, %.17g, %.17g},\n", e.code, e.x, e.y);
+        bad = 1;
+      }
+    }
+    EXPECT_EQ(bad, 0);
+    vek_svp_free(svp);
+  }
+}
