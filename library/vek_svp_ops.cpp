@@ -18,19 +18,34 @@
 
 namespace {
 
+// Whether seg has a piece.  The segment order compares the first two points
+// of both segments, so a segment without a second point (which bounds
+// nothing) must not reach it.
+bool has_piece(const VekSvpSeg &seg) { return seg.n_points >= 2 && seg.points != nullptr; }
+
+// The index of the first segment of svp from i on that has a piece.
+int next_with_piece(const VekSvp *svp, int i) {
+  while (i < svp->n_segs && !has_piece(svp->segs[i])) i++;
+  return i;
+}
+
 // A new SVP block holding copies of the segment records of both inputs, in
 // the order of vek_svp_seg_compare when both inputs are in it (ties go to
-// svp1).  The copies share their point arrays with the inputs: the block is
-// released with plain free(), never with vek_svp_free.
+// svp1); segments without a piece are left out.  The copies share their
+// point arrays with the inputs: the block is released with plain free(),
+// never with vek_svp_free.
 VekSvp *vek_svp_merge(const VekSvp *svp1, const VekSvp *svp2) {
   const int n1 = svp1->n_segs, n2 = svp2->n_segs;
   VekSvp *merged = vek_svp_new(n1 + n2);
-  int i1 = 0, i2 = 0, n = 0;
+  int i1 = next_with_piece(svp1, 0), i2 = next_with_piece(svp2, 0), n = 0;
   while (i1 < n1 || i2 < n2) {
-    if (i1 < n1 && (i2 == n2 || vek_svp_seg_compare(&svp1->segs[i1], &svp2->segs[i2]) <= 0))
-      merged->segs[n++] = svp1->segs[i1++];
-    else
-      merged->segs[n++] = svp2->segs[i2++];
+    if (i1 < n1 && (i2 == n2 || vek_svp_seg_compare(&svp1->segs[i1], &svp2->segs[i2]) <= 0)) {
+      merged->segs[n++] = svp1->segs[i1];
+      i1 = next_with_piece(svp1, i1 + 1);
+    } else {
+      merged->segs[n++] = svp2->segs[i2];
+      i2 = next_with_piece(svp2, i2 + 1);
+    }
   }
   merged->n_segs = n;
   return merged;

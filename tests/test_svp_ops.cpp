@@ -146,6 +146,23 @@ TEST(SvpOps, MinusRestoresItsSecondArgument) {
   vek_svp_free(sq);
 }
 
+// A segment without a second point bounds nothing: it is left out of the
+// merge, whose order compares the first two points of segments.
+TEST(SvpOps, SegmentsWithoutAPieceAreLeftOut) {
+  VekSvp *sq = rect(0, 0, 10, 10);
+  VekSvp *lone = vek_svp_new(2);
+  int cap = 2;
+  VekPoint *p = static_cast<VekPoint *>(std::malloc(sizeof(VekPoint)));
+  *p = {5, -3};
+  vek_svp_add_segment(&lone, &cap, nullptr, 1, 1, p, nullptr);
+  vek_svp_add_segment(&lone, &cap, nullptr, 0, 1, nullptr, nullptr);
+  lone->segs[1].bbox = {0, 20, 0, 20};
+  expect_areas(sq, lone, {100, 0, 100, 100}, "square, lone points");
+  expect_areas(lone, sq, {100, 0, 100, 0}, "lone points, square");
+  vek_svp_free(lone);
+  vek_svp_free(sq);
+}
+
 // Random rectangles and circles: every result has winding number 1 exactly
 // where its rule holds for the two inputs, and the areas obey
 // |A u B| = |A| + |B| - |A n B|, |A ^ B| = |A u B| - |A n B|,
