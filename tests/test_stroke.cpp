@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libvek.h"
+#include "svp_oracles.h"
 
 namespace {
 
@@ -252,21 +253,6 @@ TEST(StrokeRaw, UnknownJoinAndCapAddNothing) {
 
 namespace {
 
-// The integral of the winding number over the plane: each piece of a
-// segment adds the area between it and x = 0, negative when crossing it
-// from left to right raises the winding number (dir 1).
-double svp_area(const VekSvp *svp) {
-  double a = 0;
-  for (int i = 0; i < svp->n_segs; i++) {
-    const VekSvpSeg &s = svp->segs[i];
-    double sum = 0;
-    for (int j = 0; j + 1 < s.n_points; j++)
-      sum += 0.5 * (s.points[j].x + s.points[j + 1].x) * (s.points[j + 1].y - s.points[j].y);
-    a += s.dir ? -sum : sum;
-  }
-  return a;
-}
-
 struct Style {
   VekStrokeJoin join;
   VekStrokeCap cap;
@@ -288,11 +274,11 @@ TEST(Stroke, StraightStrokeAreas) {
   };
   for (Case c : {Case{VEK_CAP_BUTT, len * width}, Case{VEK_CAP_SQUARE, len * width + width * width}}) {
     VekSvp *svp = vek_svp_vpath_stroke(seg.data(), VEK_JOIN_MITER, c.cap, width, 4, 0.25);
-    EXPECT_NEAR(svp_area(svp), c.area, 1e-6) << c.cap;
+    EXPECT_NEAR(oracle_svp_area(svp), c.area, 1e-6) << c.cap;
     vek_svp_free(svp);
   }
   VekSvp *svp = vek_svp_vpath_stroke(seg.data(), VEK_JOIN_MITER, VEK_CAP_ROUND, width, 4, 0.01);
-  double a = svp_area(svp);
+  double a = oracle_svp_area(svp);
   EXPECT_LT(a, len * width + kPi * h * h);
   EXPECT_GT(a, len * width + kPi * h * h - 2 * kPi * h * 0.01);
   vek_svp_free(svp);
@@ -307,7 +293,7 @@ TEST(Stroke, StraightStrokeAreas) {
 TEST(Stroke, ClosedSquareIsABand) {
   auto square = path({{M, 0, 0}, {L, 0, 10}, {L, 10, 10}, {L, 10, 0}, {L, 0, 0}});
   VekSvp *svp = vek_svp_vpath_stroke(square.data(), VEK_JOIN_MITER, VEK_CAP_BUTT, 2, 4, 0.25);
-  EXPECT_NEAR(svp_area(svp), 144 - 64, 1e-9);
+  EXPECT_NEAR(oracle_svp_area(svp), 144 - 64, 1e-9);
   EXPECT_EQ(vek_svp_point_wind(svp, 5, 5), 0);
   EXPECT_EQ(vek_svp_point_wind(svp, 0.5, 5), 1);
   EXPECT_EQ(vek_svp_point_wind(svp, -0.5, -0.5), 1);
@@ -374,20 +360,6 @@ TEST(Stroke, BadNumbersEnd) {
   }
 }
 
-namespace {
-
-// Distance from (x, y) to the segment a-b, and whether the foot of the
-// perpendicular lies strictly inside it.
-double seg_dist(const VekVpath &a, const VekVpath &b, double x, double y, bool *interior) {
-  double dx = b.x - a.x, dy = b.y - a.y, rr = dx * dx + dy * dy;
-  double t = rr > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / rr : 0;
-  *interior = t > 0 && t < 1;
-  t = std::fmax(0, std::fmin(1, t));
-  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
-}
-
-} // namespace
-
 // The pen itself, computed from the path: every point within h of a
 // segment, beside its interior, is covered whatever the join and cap; with
 // round joins and caps every point within h - flatness of the path is; no
@@ -419,7 +391,7 @@ TEST(Stroke, CoversThePen) {
       double d = 1e300, d_interior = 1e300;
       for (size_t i = 0; i + 2 < p.size(); i++) {
         bool interior;
-        double di = seg_dist(p[i], p[i + 1], x, y, &interior);
+        double di = oracle_segment_dist(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, x, y, &interior);
         d = std::fmin(d, di);
         if (interior) d_interior = std::fmin(d_interior, di);
       }

@@ -9,22 +9,10 @@
 #include <vector>
 
 #include "libvek.h"
+#include "svp_oracles.h"
 #include "vek_misc_private.h"
 
 namespace {
-
-// Integral of the winding number: the area of a shape covered once.
-double area(const VekSvp *svp) {
-  double a = 0;
-  for (int i = 0; i < svp->n_segs; i++) {
-    const VekSvpSeg &s = svp->segs[i];
-    double sum = 0;
-    for (int j = 0; j + 1 < s.n_points; j++)
-      sum += (s.points[j].x + s.points[j + 1].x) * (s.points[j + 1].y - s.points[j].y);
-    a += s.dir ? -0.5 * sum : 0.5 * sum;
-  }
-  return a;
-}
 
 // A clean SVP (as the rewinding writer leaves it) covering the polygon.
 VekSvp *clean(const VekVpath *vpath) {
@@ -59,16 +47,16 @@ struct Areas {
 Areas op_areas(const VekSvp *a, const VekSvp *b) {
   Areas r;
   VekSvp *s = vek_svp_union(a, b);
-  r.uni = area(s);
+  r.uni = oracle_svp_area(s);
   vek_svp_free(s);
   s = vek_svp_intersect(a, b);
-  r.inter = area(s);
+  r.inter = oracle_svp_area(s);
   vek_svp_free(s);
   s = vek_svp_diff(a, b);
-  r.diff = area(s);
+  r.diff = oracle_svp_area(s);
   vek_svp_free(s);
   s = minus(a, b);
-  r.minus = area(s);
+  r.minus = oracle_svp_area(s);
   vek_svp_free(s);
   return r;
 }
@@ -89,7 +77,7 @@ TEST(SvpOps, SquaresWorkedCases) {
   VekSvp *far = rect(20, 0, 30, 10);
   VekSvp *over = rect(5, 5, 15, 15);
   VekSvp *same = rect(0, 0, 10, 10);
-  ASSERT_NEAR(area(sq), 100, 1e-12);
+  ASSERT_NEAR(oracle_svp_area(sq), 100, 1e-12);
 
   expect_areas(empty, empty, {0, 0, 0, 0}, "empty, empty");
   expect_areas(sq, empty, {100, 0, 100, 100}, "square, empty");
@@ -125,14 +113,14 @@ TEST(SvpOps, MinusRestoresItsSecondArgument) {
   for (int k = 0; k < sq->n_segs; k++) dirs.push_back(sq->segs[k].dir);
 
   VekSvp *r = vek_svp_minus(sq, sq); // the same record twice: empty
-  EXPECT_NEAR(area(r), 0, 1e-12);
+  EXPECT_NEAR(oracle_svp_area(r), 0, 1e-12);
   EXPECT_EQ(vek_svp_point_wind(r, 5, 5), 0);
   vek_svp_free(r);
   for (int k = 0; k < sq->n_segs; k++) EXPECT_EQ(sq->segs[k].dir, dirs[k]) << k;
 
   VekSvp *small = rect(2, 2, 4, 4);
   r = vek_svp_minus(small, sq);
-  EXPECT_NEAR(area(r), 0, 1e-12);
+  EXPECT_NEAR(oracle_svp_area(r), 0, 1e-12);
   vek_svp_free(r);
   for (int k = 0; k < sq->n_segs; k++) EXPECT_EQ(sq->segs[k].dir, dirs[k]) << k;
 
@@ -186,8 +174,8 @@ TEST(SvpOps, RandomShapesFollowTheRules) {
       b = shape(iter & 2);
     }
     VekSvp *res[4] = {vek_svp_union(a, b), vek_svp_intersect(a, b), vek_svp_diff(a, b), minus(a, b)};
-    double area_a = area(a), area_b = area(b), r[4];
-    for (int k = 0; k < 4; k++) r[k] = area(res[k]);
+    double area_a = oracle_svp_area(a), area_b = oracle_svp_area(b), r[4];
+    for (int k = 0; k < 4; k++) r[k] = oracle_svp_area(res[k]);
     const double tol = 1e-7;
     bool ok = std::fabs(r[0] - (area_a + area_b - r[1])) < tol && std::fabs(r[2] - (r[0] - r[1])) < tol &&
               std::fabs(r[3] - (area_a - r[1])) < tol && r[1] >= -tol;

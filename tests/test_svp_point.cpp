@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libvek.h"
+#include "svp_oracles.h"
 #include "vek_misc_private.h"
 
 namespace {
@@ -42,15 +43,6 @@ int polygon_wind(const std::vector<VekPoint> &poly, double x, double y) {
     if (xi < x) w += sign;
   }
   return w;
-}
-
-// Distance from (x, y) to the segment a-b through the clamped parameter of
-// the foot of the perpendicular.
-double segment_dist(VekPoint a, VekPoint b, double x, double y) {
-  double dx = b.x - a.x, dy = b.y - a.y, rr = dx * dx + dy * dy;
-  double t = rr > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / rr : 0;
-  t = std::fmax(0, std::fmin(1, t));
-  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
 }
 
 } // namespace
@@ -162,7 +154,7 @@ TEST(SvpPoint, RandomPolygonsAgreeWithEdgeByEdge) {
       double x = coord(rng) * 1.2, y = coord(rng) * 1.2;
       double want_dist = 1e300;
       for (size_t i = 0; i + 1 < poly.size(); i++)
-        want_dist = std::fmin(want_dist, segment_dist(poly[i], poly[i + 1], x, y));
+        want_dist = std::fmin(want_dist, oracle_segment_dist(poly[i].x, poly[i].y, poly[i + 1].x, poly[i + 1].y, x, y));
       int got = vek_svp_point_wind(svp, x, y), want = polygon_wind(poly, x, y);
       double got_dist = vek_svp_point_dist(svp, x, y);
       if (got != want || std::fabs(got_dist - want_dist) > 1e-9) {
