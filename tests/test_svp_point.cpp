@@ -167,3 +167,48 @@ TEST(SvpPoint, RandomPolygonsAgreeWithEdgeByEdge) {
     vek_svp_free(svp);
   }
 }
+
+// Random self-intersecting polygons cleaned under each winding rule: the
+// winding number of the clean SVP is 1 where the rule holds for the winding
+// number of the original path, 0 elsewhere.
+TEST(SvpPoint, CleanedSvpFollowsTheRule) {
+  const unsigned seed = 97;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> coord(-50, 50);
+  auto inside = [](int rule, int w) {
+    switch (rule) {
+    case VEK_WIND_RULE_NONZERO:
+      return w != 0;
+    case VEK_WIND_RULE_INTERSECT:
+      return w > 1;
+    case VEK_WIND_RULE_ODDEVEN:
+      return (w & 1) != 0;
+    default:
+      return w > 0;
+    }
+  };
+  for (int iter = 0; iter < 120; iter++) {
+    const int rule = iter % 4;
+    int n = 3 + static_cast<int>(rng() % 14);
+    std::vector<VekVpath> path;
+    for (int i = 0; i < n; i++) path.push_back({i ? VEK_LINETO : VEK_MOVETO, coord(rng), coord(rng)});
+    path.push_back({VEK_LINETO, path[0].x, path[0].y});
+    path.push_back({VEK_END, 0, 0});
+    VekSvp *svp = vek_svp_from_vpath(path.data());
+    VekSvpWriter *writer = vek_svp_writer_rewind_new(static_cast<VekWindRule>(rule));
+    vek_svp_intersector(svp, writer);
+    VekSvp *clean = vek_svp_writer_rewind_reap(writer);
+    for (int q = 0; q < 100; q++) {
+      double x = coord(rng), y = coord(rng);
+      if (vek_svp_point_dist(svp, x, y) < 1e-6) continue;
+      int w = vek_svp_point_wind(svp, x, y), got = vek_svp_point_wind(clean, x, y);
+      if (got != (inside(rule, w) ? 1 : 0)) {
+        std::printf("seed %u iter %d: rule %d, point (%.17g, %.17g): path winding %d, clean %d\n", seed, iter, rule, x,
+                    y, w, got);
+        FAIL();
+      }
+    }
+    vek_svp_free(clean);
+    vek_svp_free(svp);
+  }
+}
