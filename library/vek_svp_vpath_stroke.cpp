@@ -9,12 +9,17 @@
 // outside of the turn a miter point, a bevel or a round arc, on the inside
 // the point where the two offset lines meet.
 //
-//                 forward side (P - w)
-//     last ---------------------------- P
-//                                     / |  the inside corner is P + m,
-//     reverse side (P + w) ------- P+m  |  m the miter vector (below)
-//                                  /    |
-//                                next
+// A turn downwards (y grows down) at P, from last -> P to P -> next: the
+// forward side is the inside and meets at P - m, the reverse side is the
+// outside and gets its miter tip at P + m (or a bevel, or an arc):
+//
+//   reverse side (P + w)  . . . . . . . . . . . + P + m
+//                                               .
+//   last ------------------------------------ P .
+//                                          .  | .
+//   forward side (P - w)  . . . . . . . . . + | .
+//                                     P - m . | .
+//                                           . next
 //
 // Then the lists become the outline:
 //  - a closed subpath (started by VEK_MOVETO, ending exactly on its start)
@@ -66,8 +71,8 @@ constexpr double kTwoSqrtTwo = 2.8284271247461903;
 // The smallest angle step of an arc: 1024 pieces per full turn.  It takes
 // the place of every step that is smaller or not a number (a flatness of 0,
 // a negative one, one that is not a number, a radius that is infinite or
-// not a number), so that the number of points of one arc or cap never
-// exceeds 1024 + 1 and is never computed from an infinite quotient.  The
+// not a number), so that one arc or cap never has more than about 1024
+// pieces and its count never comes from an infinite quotient.  The
 // deviation at this step is r * 4.7e-6: below 0.05 for radii up to 10000.
 constexpr double kMinArcStep = kTwoPi / 1024;
 
@@ -78,9 +83,9 @@ double arc_step(double flatness, double r) {
 }
 
 // The number of pieces of an arc of `sweep` radians at angle step `step`
-// (step >= kMinArcStep, so about 1024 at most for a sweep of at most 2 pi).  A sweep
-// that is not a number (a coordinate that is not one) gives 0: the arc
-// keeps only its ends.
+// (step >= kMinArcStep, so about 1024 at most for a sweep of at most 2 pi).
+// A sweep that is not a number (a coordinate that is not one) gives 0: the
+// arc keeps only its ends.
 int arc_pieces(double sweep, double step) { return vek_ceil_to_int(sweep / step); }
 
 // A growing polyline: one of the two scratch lists, or the outline.
