@@ -337,17 +337,18 @@ static void vek_svp_intersect_setup_seg(VekActiveSeg *seg, VekPriPoint *pri_pt) 
   seg->stack[0].y = y1;
 }
 
-// Enters seg in the commit list, ordered by horiz_x and, for equal horiz_x,
-// by b descending; equal keys go right of the records already there.
-static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg) {
-  if (seg->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) {
-    vek_warn("*** attempt to put segment in horiz list twice\n");
-    return;
-  }
-  seg->flags |= VEK_ACTIVE_FLAGS_IN_HORIZ;
+// Whether P must stand right of Q in the commit list: greater horiz_x, or
+// the same horiz_x and a smaller b.
+static inline bool horiz_after(const VekActiveSeg *p, const VekActiveSeg *q) {
+  return p->horiz_x > q->horiz_x || (p->horiz_x == q->horiz_x && p->b < q->b);
+}
+
+// Links seg into the commit list: scanning from horiz_last, it passes every
+// record that must stand right of it (so equal keys keep insertion order).
+static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *place_right = nullptr;
   VekActiveSeg *place = ctx->horiz_last;
-  while (place != nullptr && (place->horiz_x > seg->horiz_x || (place->horiz_x == seg->horiz_x && place->b < seg->b))) {
+  while (place != nullptr && horiz_after(place, seg)) {
     place_right = place;
     place = place->horiz_left;
   }
@@ -361,6 +362,17 @@ static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg)
     ctx->horiz_last = seg;
   else
     place_right->horiz_left = seg;
+}
+
+// Enters seg in the commit list, ordered by horiz_x and, for equal horiz_x,
+// by b descending; equal keys go right of the records already there.
+static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  if (seg->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) {
+    vek_warn("*** attempt to put segment in horiz list twice\n");
+    return;
+  }
+  seg->flags |= VEK_ACTIVE_FLAGS_IN_HORIZ;
+  vek_svp_intersect_horiz_link(ctx, seg);
 }
 
 // Unlinks seg from the active list; seg's own links stay as they were.
@@ -592,6 +604,11 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
   } else if (x > greater_x(right_seg)) {
     x = greater_x(right_seg);
   }
+  // Rounding can put the crossing of two records that are in order on the
+  // sweep line a few ulps above it (R's top may lie above the line too).  A
+  // break point there would send the sweep back up and give output segments
+  // points that go up; the two cross on the line instead.
+  if (y < ctx->y) y = ctx->y;
 
   if (y == left_seg->y0) {
     if (y != right_seg->y0) {
@@ -805,12 +822,35 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
   }
 }
 
+// Restores the order of the commit list.  A record's horiz_x can change
+// while it is in the list: a crossing on the sweep line moves the less steep
+// record's top, a horizontal piece or a break point of a record already
+// entered on this line moves its x.  Those moves are a few ulps at most, but
+// a record left out of place makes the commit write a horizontal piece
+// backwards and start segments out of x order.  The list is almost always in
+// order, so it is checked first; otherwise a stable insertion sort under the
+// insertion rule of vek_svp_intersect_add_horiz rebuilds it.
+static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
+  VekActiveSeg *p = ctx->horiz_first;
+  while (p != nullptr && p->horiz_right != nullptr && !horiz_after(p, p->horiz_right)) p = p->horiz_right;
+  if (p == nullptr || p->horiz_right == nullptr) return;
+  VekActiveSeg *rest = ctx->horiz_first;
+  ctx->horiz_first = nullptr;
+  ctx->horiz_last = nullptr;
+  while (rest != nullptr) {
+    VekActiveSeg *seg = rest;
+    rest = rest->horiz_right;
+    vek_svp_intersect_horiz_link(ctx, seg);
+  }
+}
+
 // Writes out what happened on the sweep line.  Runs of commit-list records
 // with equal horiz_x are taken left to right; w is the winding number just
 // right of the records handled so far, h the winding along the line between
 // runs (from horizontal pieces), last_x the previous run's x.
 static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   VekSvpWriter *out = ctx->out;
+  vek_svp_intersect_horiz_sort(ctx);
   int winding_number = 0;
   int horiz_wind = 0;
   double last_x = 0;
