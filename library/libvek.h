@@ -11,6 +11,7 @@
 #include "vek_svp_intersect.h"
 #include "vek_svp_ops.h"
 #include "vek_svp_point.h"
+#include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"
 #include "vek_svp_vpath_stroke.h"
 #include "vek_vpath.h"

@@ -7,7 +7,7 @@
 
 #include "libvek.h"
 
-#define VEK_LAYOUT_ITEMS(X)                                                                                          \
+#define VEK_LAYOUT_ITEMS(X)                                                                                            \
   X(sizeof(VekPoint))                                                                                                  \
   X(offsetof(VekPoint, y))                                                                                             \
   X(sizeof(VekVpath))                                                                                                  \
@@ -34,6 +34,19 @@
   X(offsetof(VekSvpWriterRewind, n_segs_max))                                                                          \
   X(offsetof(VekSvpWriterRewind, n_points_max))                                                                        \
   X(sizeof(VekStrokeJoin))                                                                                             \
-  X(sizeof(VekStrokeCap))
+  X(sizeof(VekStrokeCap))                                                                                              \
+  X(sizeof(VekSvpRenderAAStep))                                                                                        \
+  X(offsetof(VekSvpRenderAAStep, delta))                                                                               \
+  X(sizeof(VekSvpRenderAAIter))                                                                                        \
+  X(offsetof(VekSvpRenderAAIter, x0))                                                                                  \
+  X(offsetof(VekSvpRenderAAIter, x1))                                                                                  \
+  X(offsetof(VekSvpRenderAAIter, y))                                                                                   \
+  X(offsetof(VekSvpRenderAAIter, next_seg))                                                                            \
+  X(offsetof(VekSvpRenderAAIter, active))                                                                              \
+  X(offsetof(VekSvpRenderAAIter, n_active))                                                                            \
+  X(offsetof(VekSvpRenderAAIter, piece_ix))                                                                            \
+  X(offsetof(VekSvpRenderAAIter, piece_x))                                                                             \
+  X(offsetof(VekSvpRenderAAIter, piece_dxdy))                                                                          \
+  X(offsetof(VekSvpRenderAAIter, steps))
 
 #endif
