@@ -47,6 +47,9 @@
   X(offsetof(VekSvpRenderAAIter, piece_ix))                                                                            \
   X(offsetof(VekSvpRenderAAIter, piece_x))                                                                             \
   X(offsetof(VekSvpRenderAAIter, piece_dxdy))                                                                          \
-  X(offsetof(VekSvpRenderAAIter, steps))
+  X(offsetof(VekSvpRenderAAIter, steps))                                                                             \
+  X(sizeof(VekVpathDash))                                                                                              \
+  X(offsetof(VekVpathDash, n_lengths))                                                                                 \
+  X(offsetof(VekVpathDash, lengths))
 
 #endif
