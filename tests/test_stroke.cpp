@@ -409,3 +409,66 @@ TEST(Stroke, CoversThePen) {
     vek_svp_free(svp);
   }
 }
+
+// ---- Rendered coverage ---------------------------------------------------------
+
+namespace {
+
+// Per-pixel coverage of a rectangle of pixels, as fractions of a pixel.
+struct Coverage {
+  int x0, y0, w, h;
+  std::vector<double> a;
+};
+
+void collect_row(void *data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+  Coverage *c = static_cast<Coverage *>(data);
+  int value = start, k = 0;
+  for (int x = c->x0; x < c->x0 + c->w; x++) {
+    while (k < n_steps && steps[k].x <= x) value += steps[k++].delta;
+    c->a[(y - c->y0) * c->w + (x - c->x0)] = (value - 0x8000) / 16711680.0;
+  }
+}
+
+} // namespace
+
+// The anti-aliased coverage of the clean stroke, pixel by pixel, against
+// the non-zero fill of the raw outline sampled on a 16 x 16 grid per pixel.
+TEST(Stroke, RenderedCoverageIsNonZeroFillOfRawOutline) {
+  const unsigned seed = 77;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> coord(2, 28);
+  const int kGrid = 16;
+  for (int iter = 0; iter < 8; iter++) {
+    const Style style = kStyles[iter % 4];
+    std::vector<VekVpath> p;
+    int n = 3 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < n; i++) p.push_back({i ? VEK_LINETO : VEK_MOVETO_OPEN, coord(rng), coord(rng)});
+    p.push_back({VEK_END, 0, 0});
+    const double width = 1 + iter * 0.7;
+    VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), style.join, style.cap, width, 4, 0.1);
+    VekSvp *raw_svp = vek_svp_from_vpath(outline);
+    VekSvp *clean = vek_svp_vpath_stroke(p.data(), style.join, style.cap, width, 4, 0.1);
+    Coverage c{-4, -4, 40, 40, std::vector<double>(40 * 40)};
+    vek_svp_render_aa(clean, c.x0, c.y0, c.x0 + c.w, c.y0 + c.h, collect_row, &c);
+    double total = 0, worst = 0;
+    for (int py = 0; py < c.h; py++)
+      for (int px = 0; px < c.w; px++) {
+        int hits = 0;
+        for (int sy = 0; sy < kGrid; sy++)
+          for (int sx = 0; sx < kGrid; sx++)
+            hits += vek_svp_point_wind(raw_svp, c.x0 + px + (sx + 0.5) / kGrid, c.y0 + py + (sy + 0.5) / kGrid) != 0;
+        double got = c.a[py * c.w + px];
+        worst = std::fmax(worst, std::fabs(got - hits / double(kGrid * kGrid)));
+        total += got;
+      }
+    // Sampling on a 16 x 16 grid misjudges about a band of one sample along
+    // each edge crossing the pixel (1 / 16 of the pixel an edge); two edges
+    // meet in the pixels of corners.  The total is exact up to the
+    // truncation of the steps.
+    EXPECT_LT(worst, 0.1) << "seed " << seed << " iter " << iter;
+    EXPECT_NEAR(total, oracle_svp_area(clean), 1e-3) << "seed " << seed << " iter " << iter;
+    std::free(outline);
+    vek_svp_free(raw_svp);
+    vek_svp_free(clean);
+  }
+}

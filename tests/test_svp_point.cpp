@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libvek.h"
-#include "svp_oracles.h"
+#include "svp_test_util.h"
 #include "vek_misc_private.h"
 
 namespace {
@@ -23,26 +23,6 @@ VekSvp *one_segment(const std::vector<VekPoint> &pts) {
   for (size_t i = 0; i < pts.size(); i++) copy[i] = pts[i];
   vek_svp_add_segment(&svp, &cap, nullptr, static_cast<int>(pts.size()), 1, copy, nullptr);
   return svp;
-}
-
-// Winding number of a closed polygon at (x, y), by the same conventions as
-// the SVP (crossing a downward edge from left to right adds 1; an edge
-// counts from its top y, included, to its bottom y, excluded), computed
-// edge by edge from the path itself.
-int polygon_wind(const std::vector<VekPoint> &poly, double x, double y) {
-  int w = 0;
-  for (size_t i = 0; i + 1 < poly.size(); i++) {
-    VekPoint a = poly[i], b = poly[i + 1];
-    int sign = 1;
-    if (a.y > b.y) {
-      std::swap(a, b);
-      sign = -1;
-    }
-    if (!(a.y <= y && y < b.y)) continue;
-    double xi = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-    if (xi < x) w += sign;
-  }
-  return w;
 }
 
 } // namespace
@@ -139,23 +119,15 @@ TEST(SvpPoint, RandomPolygonsAgreeWithEdgeByEdge) {
   std::uniform_real_distribution<double> coord(-50, 50);
   for (int iter = 0; iter < 200; iter++) {
     int n = 3 + static_cast<int>(rng() % 12);
-    std::vector<VekPoint> poly;
-    std::vector<VekVpath> path;
-    for (int i = 0; i < n; i++) {
-      VekPoint p{coord(rng), coord(rng)};
-      poly.push_back(p);
-      path.push_back({i ? VEK_LINETO : VEK_MOVETO, p.x, p.y});
-    }
-    poly.push_back(poly[0]);
-    path.push_back({VEK_LINETO, poly[0].x, poly[0].y});
-    path.push_back({VEK_END, 0, 0});
-    VekSvp *svp = vek_svp_from_vpath(path.data());
+    svp_test::Contour poly;
+    for (int i = 0; i < n; i++) poly.push_back({coord(rng), coord(rng)});
+    VekVpath *path = svp_test::vpath_from_contours({poly});
+    VekSvp *svp = vek_svp_from_vpath(path);
+    std::free(path);
     for (int q = 0; q < 50; q++) {
       double x = coord(rng) * 1.2, y = coord(rng) * 1.2;
-      double want_dist = 1e300;
-      for (size_t i = 0; i + 1 < poly.size(); i++)
-        want_dist = std::fmin(want_dist, oracle_segment_dist(poly[i].x, poly[i].y, poly[i + 1].x, poly[i + 1].y, x, y));
-      int got = vek_svp_point_wind(svp, x, y), want = polygon_wind(poly, x, y);
+      double want_dist = svp_test::contours_dist({poly}, x, y);
+      int got = vek_svp_point_wind(svp, x, y), want = svp_test::contours_winding({poly}, x, y);
       double got_dist = vek_svp_point_dist(svp, x, y);
       if (got != want || std::fabs(got_dist - want_dist) > 1e-9) {
         std::printf("seed %u iter %d: n %d, point (%.17g, %.17g): wind %d want %d, dist %.17g want %.17g\n", seed, iter,
@@ -175,18 +147,6 @@ TEST(SvpPoint, CleanedSvpFollowsTheRule) {
   const unsigned seed = 97;
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> coord(-50, 50);
-  auto inside = [](int rule, int w) {
-    switch (rule) {
-    case VEK_WIND_RULE_NONZERO:
-      return w != 0;
-    case VEK_WIND_RULE_INTERSECT:
-      return w > 1;
-    case VEK_WIND_RULE_ODDEVEN:
-      return (w & 1) != 0;
-    default:
-      return w > 0;
-    }
-  };
   for (int iter = 0; iter < 120; iter++) {
     const int rule = iter % 4;
     int n = 3 + static_cast<int>(rng() % 14);
@@ -202,7 +162,7 @@ TEST(SvpPoint, CleanedSvpFollowsTheRule) {
       double x = coord(rng), y = coord(rng);
       if (vek_svp_point_dist(svp, x, y) < 1e-6) continue;
       int w = vek_svp_point_wind(svp, x, y), got = vek_svp_point_wind(clean, x, y);
-      if (got != (inside(rule, w) ? 1 : 0)) {
+      if (got != (svp_test::rule_inside(static_cast<VekWindRule>(rule), w) ? 1 : 0)) {
         std::printf("seed %u iter %d: rule %d, point (%.17g, %.17g): path winding %d, clean %d\n", seed, iter, rule, x,
                     y, w, got);
         FAIL();
