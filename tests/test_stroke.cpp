@@ -12,6 +12,7 @@
 
 #include "libvek.h"
 #include "svp_oracles.h"
+#include "svp_test_util.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ TEST(Stroke, CleanSvpIsNonZeroFillOfRawOutline) {
     VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), style.join, style.cap, width, 4, 0.2);
     VekSvp *raw_svp = vek_svp_from_vpath(outline);
     VekSvp *clean = vek_svp_vpath_stroke(p.data(), style.join, style.cap, width, 4, 0.2);
+    EXPECT_EQ(svp_test::svp_check_valid(clean), "") << "seed " << seed << " iter " << iter;
     int bad = 0;
     for (int q = 0; q < 400 && !bad; q++) {
       double x = coord(rng) * 1.3 - 6, y = coord(rng) * 1.3 - 6;

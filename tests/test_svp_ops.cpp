@@ -10,6 +10,7 @@
 
 #include "libvek.h"
 #include "svp_oracles.h"
+#include "svp_test_util.h"
 #include "vek_misc_private.h"
 
 namespace {
@@ -174,6 +175,7 @@ TEST(SvpOps, RandomShapesFollowTheRules) {
       b = shape(iter & 2);
     }
     VekSvp *res[4] = {vek_svp_union(a, b), vek_svp_intersect(a, b), vek_svp_diff(a, b), minus(a, b)};
+    for (VekSvp *s : res) EXPECT_EQ(svp_test::svp_check_valid(s), "") << "seed " << seed << " iter " << iter;
     double area_a = oracle_svp_area(a), area_b = oracle_svp_area(b), r[4];
     for (int k = 0; k < 4; k++) r[k] = oracle_svp_area(res[k]);
     const double tol = 1e-7;
