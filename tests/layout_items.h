@@ -71,6 +71,16 @@
   X(offsetof(VekRadialGradient, fy))                                                                                   \
   X(offsetof(VekRadialGradient, n_stops))                                                                              \
   X(offsetof(VekRadialGradient, stops))                                                                                \
+  X(sizeof(VekSvpWriter))                                                                                              \
+  X(offsetof(VekSvpWriter, add_point))                                                                                 \
+  X(offsetof(VekSvpWriter, close_segment))                                                                             \
+  X(sizeof(VekSvpWriterRewind))                                                                                        \
+  X(offsetof(VekSvpWriterRewind, rule))                                                                                \
+  X(offsetof(VekSvpWriterRewind, svp))                                                                                 \
+  X(offsetof(VekSvpWriterRewind, n_segs_max))                                                                          \
+  X(offsetof(VekSvpWriterRewind, n_points_max))                                                                        \
+  X(sizeof(VekStrokeJoin))                                                                                             \
+  X(sizeof(VekStrokeCap))                                                                                              \
   X(sizeof(VekSvpRenderAAStep))                                                                                        \
   X(offsetof(VekSvpRenderAAStep, delta))                                                                               \
   X(sizeof(VekSvpRenderAAIter))                                                                                        \
