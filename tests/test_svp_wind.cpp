@@ -15,17 +15,17 @@
 
 namespace {
 
-struct SegSpec {
+struct SegData {
   int dir;
   std::vector<VekPoint> points;
 };
 
 // An SVP holding the given segments in the given order, bboxes computed.
-VekSvp *make_svp(const std::vector<SegSpec> &segs) {
+VekSvp *make_svp(const std::vector<SegData> &segs) {
   VekSvp *svp = vek_svp_new(1);
   svp->n_segs = 0;
   int cap = 1;
-  for (const SegSpec &s : segs) {
+  for (const SegData &s : segs) {
     VekPoint *pts = vek_new<VekPoint>(s.points.size());
     for (size_t i = 0; i < s.points.size(); i++) pts[i] = s.points[i];
     vek_svp_add_segment(&svp, &cap, nullptr, static_cast<int>(s.points.size()), s.dir, pts, nullptr);
@@ -33,18 +33,18 @@ VekSvp *make_svp(const std::vector<SegSpec> &segs) {
   return svp;
 }
 
-std::vector<SegSpec> segs_of(const VekSvp *svp) {
-  std::vector<SegSpec> out;
+std::vector<SegData> segs_of(const VekSvp *svp) {
+  std::vector<SegData> out;
   for (int i = 0; i < svp->n_segs; i++)
     out.push_back(
         {svp->segs[i].dir, std::vector<VekPoint>(svp->segs[i].points, svp->segs[i].points + svp->segs[i].n_points)});
   return out;
 }
 
-std::string describe(const std::vector<SegSpec> &segs) {
+std::string describe(const std::vector<SegData> &segs) {
   std::string s;
   char buf[64];
-  for (const SegSpec &seg : segs) {
+  for (const SegData &seg : segs) {
     std::snprintf(buf, sizeof buf, "dir %d:", seg.dir);
     s += buf;
     for (VekPoint p : seg.points) {
@@ -242,8 +242,8 @@ TEST(LegacyHelpers, InsertIpKeepsEntryZeroAndOrdersByY) {
 
 struct UncrossCase {
   const char *what;
-  std::vector<SegSpec> in;
-  std::vector<SegSpec> expected;
+  std::vector<SegData> in;
+  std::vector<SegData> expected;
   const char *out, *err;
 };
 
@@ -304,7 +304,7 @@ TEST(Uncross, WorkedCases) {
     VekSvp *result = nullptr;
     std::string out, err;
     captured([&] { result = vek_svp_uncross(in); }, &out, &err);
-    std::vector<SegSpec> got = segs_of(result);
+    std::vector<SegData> got = segs_of(result);
     EXPECT_EQ(describe(got), describe(c.expected)) << c.what;
     EXPECT_EQ(out, c.out) << c.what;
     EXPECT_EQ(err, c.err) << c.what;
@@ -329,7 +329,7 @@ TEST(Uncross, ThreeSegmentsThroughOnePoint) {
   std::string out, err;
   VekSvp *result = nullptr;
   captured([&] { result = vek_svp_uncross(in); }, &out, &err);
-  std::vector<SegSpec> expected = {
+  std::vector<SegData> expected = {
       {1, {{0, 0}, {5, 5}}},          {1, {{5, 0}, {5, 5}}},   {0, {{10, 0}, {5, 5}}},
       {1, {{5, 5}, {5, 5}, {5, 10}}}, {1, {{5, 5}, {10, 10}}}, {0, {{5, 5}, {0, 10}}},
   };
@@ -343,8 +343,8 @@ TEST(Uncross, ThreeSegmentsThroughOnePoint) {
 TEST(Uncross, UnusableSegmentsAreIgnored) {
   const double nan = std::nan("");
   const double inf = INFINITY;
-  std::vector<SegSpec> square = {{1, {{0, 0}, {0, 10}, {10, 10}}}, {0, {{0, 0}, {10, 0}, {10, 10}}}};
-  std::vector<SegSpec> bad[] = {
+  std::vector<SegData> square = {{1, {{0, 0}, {0, 10}, {10, 10}}}, {0, {{0, 0}, {10, 0}, {10, 10}}}};
+  std::vector<SegData> bad[] = {
       {{1, {{5, 0}}}},                  // a single point
       {{1, {{5, nan}, {5, 10}}}},       // NaN y: the sweep line would never reach it
       {{1, {{nan, 0}, {5, 10}}}},       // NaN x
@@ -352,8 +352,8 @@ TEST(Uncross, UnusableSegmentsAreIgnored) {
       {{0, {{5, 0}, {5, 8}, {6, 4}}}},  // falling y
       {{1, {{-inf, 0}, {inf, 1e300}}}}, // everything at once
   };
-  for (const std::vector<SegSpec> &b : bad) {
-    std::vector<SegSpec> segs = square;
+  for (const std::vector<SegData> &b : bad) {
+    std::vector<SegData> segs = square;
     segs.insert(segs.begin() + 1, b.begin(), b.end());
     VekSvp *in = make_svp(segs);
     VekSvp *uncrossed = vek_svp_uncross(in);
@@ -378,7 +378,7 @@ TEST(Uncross, UnusableSegmentsAreIgnored) {
 TEST(Uncross, HugeCoordinatesTerminate) {
   // The crossing of these two is not representable through the line values;
   // they are left uncut rather than cut at a NaN point the sweep never meets.
-  std::vector<SegSpec> x = {{1, {{0, 0}, {1e300, 1e300}}}, {0, {{1e300, 0}, {0, 1e300}}}};
+  std::vector<SegData> x = {{1, {{0, 0}, {1e300, 1e300}}}, {0, {{1e300, 0}, {0, 1e300}}}};
   VekSvp *in = make_svp(x);
   VekSvp *result = vek_svp_uncross(in);
   EXPECT_EQ(describe(segs_of(result)), describe(x));
@@ -389,19 +389,19 @@ TEST(Uncross, HugeCoordinatesTerminate) {
 // ---- Rewinding ------------------------------------------------------------------
 
 TEST(RewindUncrossed, RuleTable) {
-  const std::vector<SegSpec> square = {{1, {{0, 0}, {0, 10}}}, {0, {{10, 0}, {10, 10}}}};
-  const std::vector<SegSpec> swapped = {{0, {{0, 0}, {0, 10}}}, {1, {{10, 0}, {10, 10}}}};
-  const std::vector<SegSpec> nested = {
+  const std::vector<SegData> square = {{1, {{0, 0}, {0, 10}}}, {0, {{10, 0}, {10, 10}}}};
+  const std::vector<SegData> swapped = {{0, {{0, 0}, {0, 10}}}, {1, {{10, 0}, {10, 10}}}};
+  const std::vector<SegData> nested = {
       {1, {{0, 0}, {0, 10}}}, {0, {{10, 0}, {10, 10}}}, {1, {{2, 2}, {2, 8}}}, {0, {{8, 2}, {8, 8}}}};
-  const std::vector<SegSpec> nested_inner_inverted = {
+  const std::vector<SegData> nested_inner_inverted = {
       {1, {{0, 0}, {0, 10}}}, {0, {{10, 0}, {10, 10}}}, {0, {{2, 2}, {2, 8}}}, {1, {{8, 2}, {8, 8}}}};
-  const std::vector<SegSpec> outer(nested.begin(), nested.begin() + 2);
-  const std::vector<SegSpec> inner(nested.begin() + 2, nested.end());
+  const std::vector<SegData> outer(nested.begin(), nested.begin() + 2);
+  const std::vector<SegData> inner(nested.begin() + 2, nested.end());
   struct Case {
     const char *what;
-    const std::vector<SegSpec> &in;
+    const std::vector<SegData> &in;
     int rule;
-    std::vector<SegSpec> expected;
+    std::vector<SegData> expected;
   } cases[] = {
       {"square, nonzero", square, VEK_WIND_RULE_NONZERO, square},
       {"square, intersect", square, VEK_WIND_RULE_INTERSECT, {}},
