@@ -68,22 +68,29 @@ constexpr double kTwoPi = 6.283185307179586;
 // angle step a = 2 * sqrt(2) * sqrt(flatness / r).
 constexpr double kTwoSqrtTwo = 2.8284271247461903;
 
-// The smallest angle step of an arc: 1024 pieces per full turn.  It takes
-// the place of every step that is smaller or not a number (a flatness of 0,
-// a negative one, one that is not a number, a radius that is infinite or
-// not a number), so that one arc or cap never has more than about 1024
+// The angle step that stands in for a flatness that is 0, negative or not a
+// number, and for a radius that is negative, infinite or not a number: 1024
+// pieces per full turn, so that one arc or cap then has at most about 1024
 // pieces and its count never comes from an infinite quotient.  The
 // deviation at this step is r * 4.7e-6: below 0.05 for radii up to 10000.
 constexpr double kMinArcStep = kTwoPi / 1024;
 
+// The smallest angle step a positive flatness can ask for: 65536 pieces per
+// full turn, at which the polygon deviates from the circle by r * 1.2e-9.
+// Only a flatness below that gets coarser pieces than it asks for (and the
+// count stays bounded however small it is).
+constexpr double kFinestArcStep = kTwoPi / 65536;
+
 // The angle step of the polygon that stands for an arc of radius r.
 double arc_step(double flatness, double r) {
+  if (!(flatness > 0) || !(r >= 0) || r == INFINITY) return kMinArcStep;
   double step = kTwoSqrtTwo * std::sqrt(flatness / r);
-  return step >= kMinArcStep ? step : kMinArcStep;
+  return step >= kFinestArcStep ? step : kFinestArcStep;
 }
 
 // The number of pieces of an arc of `sweep` radians at angle step `step`
-// (step >= kMinArcStep, so about 1024 at most for a sweep of at most 2 pi).
+// (step >= kFinestArcStep, so about 65536 at most for a sweep of at most
+// 2 pi).
 // A sweep that is not a number (a coordinate that is not one) gives 0: the
 // arc keeps only its ends.
 int arc_pieces(double sweep, double step) { return vek_ceil_to_int(sweep / step); }

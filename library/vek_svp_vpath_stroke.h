@@ -17,9 +17,10 @@ typedef enum { VEK_CAP_BUTT = 0, VEK_CAP_ROUND = 1, VEK_CAP_SQUARE = 2 } VekStro
  * path (free with free()) of closed subpaths only, which may overlap itself
  * and is meant to be filled with the non-zero rule.  A miter longer than
  * miter_limit times line_width becomes a bevel; round joins and caps deviate
- * from the true circle by at most flatness.  A flatness that is 0, negative
- * or not a number asks for the finest arcs, which are bounded at 1024
- * pieces per full turn. */
+ * from the true circle by at most flatness, down to a flatness of 1.2e-9
+ * times the radius (65536 pieces per full turn, the most an arc gets).  A
+ * flatness that is 0, negative or not a number, and a width that is negative
+ * or not finite, give arcs of 1024 pieces per full turn. */
 VEK_API VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, VekStrokeCap cap,
                                            double line_width, double miter_limit, double flatness);
 

@@ -39,11 +39,14 @@ namespace {
 // Initial capacity of the output path.
 constexpr int kInitialPath = 16;
 
-// The starting loop subtracts entries one by one, which is exact for the
-// offsets callers use but would take offset / period steps (and stall once
-// phase - lengths[index] == phase) for a huge offset.  Beyond this many full
-// cycles of the pattern the offset is first reduced with fmod, which is exact.
-constexpr double kMaxLoopCycles = 64;
+// The starting loop subtracts entries one by one, and its rounding is part of
+// the state it yields (0.1 and 0.2 are not exact: 20 subtracted down entry by
+// entry and 20 reduced by whole cycles end a few ulps apart).  It is run as it
+// stands whenever it takes at most this many steps.  A longer walk, which a
+// huge offset would need (offset / period steps, and no end at all once
+// phase - lengths[index] == phase), first drops whole cycles with fmod,
+// which is exact.
+constexpr double kMaxLoopSteps = 1 << 24;
 
 struct DashState {
   bool on;
@@ -83,7 +86,8 @@ DashState starting_state(const VekVpathDash *dash) {
   for (int i = 0; i < dash->n_lengths; i++) sum += dash->lengths[i];
   // One full cycle returns to (on, 0): two passes when the count is odd.
   double cycle = dash->n_lengths % 2 ? 2 * sum : sum;
-  if (s.phase > kMaxLoopCycles * cycle) s.phase = std::fmod(s.phase, cycle);
+  double cycle_steps = dash->n_lengths % 2 ? 2.0 * dash->n_lengths : dash->n_lengths;
+  if (s.phase / cycle * cycle_steps > kMaxLoopSteps) s.phase = std::fmod(s.phase, cycle);
   while (s.phase >= dash->lengths[s.index]) {
     s.on = !s.on;
     s.phase -= dash->lengths[s.index];

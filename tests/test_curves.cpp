@@ -427,6 +427,29 @@ TEST(Dash, HugeOffsetIsReducedByWholeCycles) {
   EXPECT_EQ(dash({{O, 0, 0}, {L, 30, 0}}, {10, 2, 3}, 1e18), dash({{O, 0, 0}, {L, 30, 0}}, {10, 2, 3}, 10));
 }
 
+// An offset of many cycles is walked entry by entry, as the starting loop
+// does: its rounding (0.1 and 0.2 are not exact) fixes the first switch point
+// to the last bit, which reducing the offset by whole cycles would not.
+TEST(Dash, LongOffsetIsWalkedEntryByEntry) {
+  for (double offset : {20.0, 50.0, 123.456, 1000.0, 77777.7}) {
+    std::vector<double> lengths = {0.1, 0.2};
+    bool on = true;
+    size_t index = 0;
+    double phase = offset;
+    while (phase >= lengths[index]) {
+      on = !on;
+      phase -= lengths[index];
+      index = (index + 1) % lengths.size();
+    }
+    // On the unit segment the first switch lies at x = lengths[index] - phase.
+    std::vector<El> got = dash({{O, 0, 0}, {L, 1, 0}}, lengths, offset);
+    ASSERT_GE(got.size(), 2u) << offset;
+    size_t first = on ? 1 : 0;
+    EXPECT_EQ(got[first].code, on ? L : O) << offset;
+    EXPECT_EQ(got[first].x, lengths[index] - phase) << offset;
+  }
+}
+
 TEST(Dash, NonFiniteCoordinatesTerminate) {
   double inf = INFINITY, nan = std::nan("");
   std::vector<std::vector<El>> paths = {

@@ -191,6 +191,27 @@ TEST(StrokeRaw, RoundCapSegments) {
   EXPECT_GT(raw(seg, VEK_JOIN_MITER, VEK_CAP_ROUND, 2, 4, 1.2).size(), 6u);
 }
 
+// A small positive flatness gets the pieces it asks for: k = ceil(sweep /
+// step) with step = 2 sqrt(2) sqrt(flatness / h), for caps and joins alike.
+TEST(StrokeRaw, FineFlatnessGivesItsPieceCount) {
+  auto pieces = [](double sweep, double flatness, double h) {
+    return static_cast<size_t>(std::ceil(sweep / (2.8284271247461903 * std::sqrt(flatness / h))));
+  };
+  // One segment with two round caps: 2 k + 2 points, the closing point and END.
+  auto seg = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 10, 0}});
+  for (double flatness : {1e-3, 1e-5, 1e-6, 1e-8}) {
+    size_t k = pieces(kPi, flatness, 1);
+    EXPECT_EQ(raw(seg, VEK_JOIN_MITER, VEK_CAP_ROUND, 2, 4, flatness).size(), 2 * k + 4) << flatness;
+  }
+  // A right-angle round join on a wide pen: the arc's k + 1 points, the
+  // inside corner, two butt caps, the closing point and END.
+  auto turn = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 5000, 0}, {L, 5000, 5000}});
+  for (double flatness : {0.25, 1e-3}) {
+    size_t k = pieces(kPi / 2, flatness, 1000);
+    EXPECT_EQ(raw(turn, VEK_JOIN_ROUND, VEK_CAP_BUTT, 2000, 4, flatness).size(), k + 8) << flatness;
+  }
+}
+
 // The area of a long straight stroke: length x width, plus width² with
 // square caps, plus the disc (within the flatness) with round caps.
 TEST(StrokeRaw, StraightStrokeAreas) {
@@ -215,12 +236,13 @@ TEST(StrokeRaw, StraightStrokeAreas) {
 // out-of-range count.
 TEST(StrokeRaw, BadNumbersStayBounded) {
   auto zigzag = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 10, 0}, {L, 0, 5}, {L, 10, 10}, {L, 0, 0}});
-  // Three joins and two caps: at most 1024 + 1 points per full turn of arc.
-  const size_t bound = 5 * (1024 + 2) + 20;
+  // Three joins and two caps: at most 1024 + 1 points per full turn of arc,
+  // and 65536 + 1 for the tiniest positive flatness.
+  const size_t bound = 5 * (1024 + 2) + 20, fine_bound = 5 * (65536 + 2) + 20;
   for (double flatness : {0.0, -1.0, -0.0, kNan, kInf, -kInf, 1e-300})
     for (double width : {2.0, -2.0, 0.0, kInf, -kInf, kNan, 1e300}) {
       std::vector<El> v = raw(zigzag, VEK_JOIN_ROUND, VEK_CAP_ROUND, width, 4, flatness);
-      EXPECT_LE(v.size(), bound) << "flatness " << flatness << " width " << width;
+      EXPECT_LE(v.size(), flatness > 0 ? fine_bound : bound) << "flatness " << flatness << " width " << width;
       EXPECT_EQ(v.back().code, E);
     }
   // Flatness 0 asks for the finest arcs: 512 pieces for a half circle.
