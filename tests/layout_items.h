@@ -7,7 +7,7 @@
 
 #include "libvek.h"
 
-#define VEK_LAYOUT_ITEMS(X)                                                                                          \
+#define VEK_LAYOUT_ITEMS(X)                                                                                            \
   X(sizeof(VekPoint))                                                                                                  \
   X(offsetof(VekPoint, y))                                                                                             \
   X(sizeof(VekVpath))                                                                                                  \
@@ -24,6 +24,22 @@
   X(offsetof(VekSvpSeg, dir))                                                                                          \
   X(offsetof(VekSvpSeg, bbox))                                                                                         \
   X(offsetof(VekSvpSeg, points))                                                                                       \
-  X(offsetof(VekSvp, segs))
+  X(offsetof(VekSvp, segs))                                                                                            \
+  X(sizeof(VekPixBuf))                                                                                                 \
+  X(offsetof(VekPixBuf, n_channels))                                                                                   \
+  X(offsetof(VekPixBuf, has_alpha))                                                                                    \
+  X(offsetof(VekPixBuf, bits_per_sample))                                                                              \
+  X(offsetof(VekPixBuf, pixels))                                                                                       \
+  X(offsetof(VekPixBuf, width))                                                                                        \
+  X(offsetof(VekPixBuf, height))                                                                                       \
+  X(offsetof(VekPixBuf, rowstride))                                                                                    \
+  X(offsetof(VekPixBuf, destroy_data))                                                                                 \
+  X(offsetof(VekPixBuf, destroy))                                                                                      \
+  X(sizeof(VekUta))                                                                                                    \
+  X(offsetof(VekUta, y0))                                                                                              \
+  X(offsetof(VekUta, width))                                                                                           \
+  X(offsetof(VekUta, height))                                                                                          \
+  X(offsetof(VekUta, tiles))                                                                                           \
+  X(sizeof(VekUtaBbox))
 
 #endif
