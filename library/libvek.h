@@ -4,6 +4,7 @@
 
 #include "libvek-features.h"
 #include "vek_affine.h"
+#include "vek_bpath.h"
 #include "vek_misc.h"
 #include "vek_pixbuf.h"
 #include "vek_rect.h"
@@ -21,5 +22,8 @@
 #include "vek_uta_svp.h"
 #include "vek_uta_vpath.h"
 #include "vek_vpath.h"
+#include "vek_vpath_bpath.h"
+#include "vek_vpath_dash.h"
+#include "vek_vpath_svp.h"
 
 #endif

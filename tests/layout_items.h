@@ -25,6 +25,9 @@
   X(offsetof(VekSvpSeg, bbox))                                                                                         \
   X(offsetof(VekSvpSeg, points))                                                                                       \
   X(offsetof(VekSvp, segs))                                                                                            \
+  X(sizeof(VekVpathDash))                                                                                              \
+  X(offsetof(VekVpathDash, n_lengths))                                                                                 \
+  X(offsetof(VekVpathDash, lengths))                                                                                   \
   X(sizeof(VekPixBuf))                                                                                                 \
   X(offsetof(VekPixBuf, n_channels))                                                                                   \
   X(offsetof(VekPixBuf, has_alpha))                                                                                    \
