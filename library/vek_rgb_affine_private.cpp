@@ -12,9 +12,12 @@
 // change along the row: the row is kept whole or dropped.  The same holds
 // for a1, w and src_height.
 #include <algorithm>
+#include <cmath>
 
 #include "vek_misc_private.h"
+#include "vek_rect.h"
 #include "vek_rgb_affine.h"
+#include "vek_rgb_affine_private.h"
 
 namespace {
 
@@ -23,6 +26,9 @@ namespace {
 constexpr double kFlat = 1e-6;
 // Inward pull of both ends of the range, in pixels.
 constexpr double kEdgeHair = 1e-6;
+// Rows of margin around the mapped source box: the forward and the inverse
+// matrix round differently, by far less than a row.
+constexpr int kRowMargin = 1;
 
 // Narrows [*x0, *x1) by one source axis: coefficient a (source units per
 // destination pixel), offset c and source extent n.  Returns false when the
@@ -54,4 +60,18 @@ void vek_rgb_affine_run(int *p_x0, int *p_x1, int y, int src_width, int src_heig
   }
   *p_x0 = x0;
   *p_x1 = x1;
+}
+
+bool vek_rgb_affine_rows_hit(int *p_y0, int *p_y1, int src_width, int src_height, const double matrix[6]) {
+  if (src_width <= 0 || src_height <= 0) return false;
+  const VekDRect src = {0, 0, static_cast<double>(src_width), static_cast<double>(src_height)};
+  VekDRect box;
+  vek_drect_affine_transform(&box, &src, matrix);
+  if (std::isnan(box.y0) || std::isnan(box.y1)) return false;
+  // Saturated ends, widened by the margin without overflowing.
+  const long long top = static_cast<long long>(vek_floor_to_int(box.y0)) - kRowMargin;
+  const long long bottom = static_cast<long long>(vek_ceil_to_int(box.y1)) + kRowMargin;
+  *p_y0 = static_cast<int>(std::max<long long>(*p_y0, top));
+  *p_y1 = static_cast<int>(std::min<long long>(*p_y1, bottom));
+  return *p_y0 < *p_y1;
 }

@@ -30,6 +30,15 @@ inline uint8_t vek_affine_blend(int d, int c, int a) {
   return static_cast<uint8_t>(d + ((t + (t >> 8) + 128) >> 8));
 }
 
+// Narrows the destination rows [*p_y0, *p_y1) to those that the source
+// rectangle, mapped by matrix, can reach (its bounding box, one row of
+// margin each way for the rounding of the inverse).  Returns false when no
+// row is left or the image of the source is not made of numbers; then no
+// centre can map into the source and nothing is drawn.  This keeps the cost
+// of a large destination rectangle with a small image to the rows the image
+// covers.
+bool vek_rgb_affine_rows_hit(int *p_y0, int *p_y1, int src_width, int src_height, const double matrix[6]);
+
 // Calls pixel(dst_pixel, sx, sy) for every destination pixel of the
 // rectangle whose centre maps into the source.
 template <typename PixelFn>
@@ -37,7 +46,9 @@ void vek_rgb_affine_rows(unsigned char *dst, int x0, int y0, int x1, int y1, int
                          int src_height, const double matrix[6], PixelFn pixel) {
   double inv[6];
   vek_affine_invert(inv, matrix);
-  for (int y = y0; y < y1; y++) {
+  int row0 = y0, row1 = y1;
+  if (!vek_rgb_affine_rows_hit(&row0, &row1, src_width, src_height, matrix)) return;
+  for (int y = row0; y < row1; y++) {
     int run_x0 = x0, run_x1 = x1;
     vek_rgb_affine_run(&run_x0, &run_x1, y, src_width, src_height, inv);
     if (run_x1 <= run_x0) continue;

@@ -53,40 +53,36 @@ namespace {
 
 constexpr int kTile = VEK_TILE_SIZE;
 
-// Clips the line to the rectangle [0, xmax] x [0, ymax] (Liang-Barsky),
-// keeping its direction.  Returns false when nothing of it is left or a
-// coordinate is not a finite number.
+// Clips the line to the rectangle [0, xmax] x [0, ymax], keeping its
+// direction, one border at a time: an end outside a border moves onto it,
+// its other coordinate interpolated from the end inside.  The border
+// coordinate is set exactly (not interpolated), so that a line of huge
+// extent keeps its precision where it crosses the array.  Returns false
+// when nothing of the line is left or a coordinate is not a finite number.
 bool clip_line(double *x0, double *y0, double *x1, double *y1, double xmax, double ymax) {
-  if (!(std::isfinite(*x0) && std::isfinite(*y0) && std::isfinite(*x1) && std::isfinite(*y1))) return false;
-  const double dx = *x1 - *x0, dy = *y1 - *y0;
-  double t0 = 0, t1 = 1;
-  // Keeps the parameters t with p * t <= q.
-  auto keep = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
+  // (u, v): the coordinate clipped and the other one; keep u >= lo when
+  // sign is 1 and u <= lo when sign is -1.
+  auto clip = [](double *u0, double *v0, double *u1, double *v1, double lo, int sign) {
+    bool out0 = sign * (*u0 - lo) < 0, out1 = sign * (*u1 - lo) < 0;
+    if (out0 && out1) return false;
+    if (out0) {
+      *v0 = *v1 + (lo - *u1) * ((*v0 - *v1) / (*u0 - *u1));
+      *u0 = lo;
+    } else if (out1) {
+      *v1 = *v0 + (lo - *u0) * ((*v1 - *v0) / (*u1 - *u0));
+      *u1 = lo;
     }
     return true;
   };
-  if (!keep(-dx, *x0) || !keep(dx, xmax - *x0) || !keep(-dy, *y0) || !keep(dy, ymax - *y0)) return false;
-  // Only a clipped end is recomputed, so a line inside the rectangle keeps
-  // its coordinates to the bit.  The clamps absorb rounding (and an
-  // infinite dx or dy).
-  const double sx0 = *x0, sy0 = *y0;
-  if (t1 < 1) {
-    *x1 = std::clamp(sx0 + t1 * dx, 0.0, xmax);
-    *y1 = std::clamp(sy0 + t1 * dy, 0.0, ymax);
-  }
-  if (t0 > 0) {
-    *x0 = std::clamp(sx0 + t0 * dx, 0.0, xmax);
-    *y0 = std::clamp(sy0 + t0 * dy, 0.0, ymax);
-  }
-  return std::isfinite(*x0) && std::isfinite(*y0) && std::isfinite(*x1) && std::isfinite(*y1);
+  auto finite = [&] { return std::isfinite(*x0) && std::isfinite(*y0) && std::isfinite(*x1) && std::isfinite(*y1); };
+  if (!finite()) return false;
+  if (!clip(x0, y0, x1, y1, 0, 1) || !clip(x0, y0, x1, y1, xmax, -1) || !clip(y0, x0, y1, x1, 0, 1) ||
+      !clip(y0, x0, y1, x1, ymax, -1) || !finite())
+    return false;
+  // A y clip can move x a rounding step past an x border: clamp.
+  *x0 = std::clamp(*x0, 0.0, xmax);
+  *x1 = std::clamp(*x1, 0.0, xmax);
+  return true;
 }
 
 // The tiles of one array with array-relative pixel coordinates.
