@@ -14,8 +14,7 @@ VEK_BEGIN_DECLS
  * colour, any other weight blends each channel towards it. */
 VEK_API void vek_rgb_a_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                               const unsigned char *src, int src_width, int src_height, int src_rowstride, uint32_t rgb,
-                              const double matrix[6], VekFilterLevel filter_level,
-                              const struct _VekAlphaGamma *alphagamma);
+                              const double matrix[6], VekFilterLevel filter_level, const VekAlphaGamma *alphagamma);
 
 VEK_END_DECLS
 

@@ -16,6 +16,7 @@
 #ifndef VEK_RGB_AFFINE_H
 #define VEK_RGB_AFFINE_H
 
+#include "vek_alphagamma.h"
 #include "vek_misc.h"
 
 VEK_BEGIN_DECLS
@@ -28,9 +29,6 @@ typedef enum {
   VEK_FILTER_HYPER = 3
 } VekFilterLevel;
 
-/* The alpha gamma record is passed along, never read. */
-struct _VekAlphaGamma;
-
 /* Narrows the half-open range [*p_x0, *p_x1) of destination row y to the
  * pixels whose centres map inside a src_width x src_height source; inverse
  * maps destination to source.  The range may come back empty
@@ -40,8 +38,7 @@ VEK_API void vek_rgb_affine_run(int *p_x0, int *p_x1, int y, int src_width, int 
 /* RGB source (3 bytes a pixel), copied. */
 VEK_API void vek_rgb_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                             const unsigned char *src, int src_width, int src_height, int src_rowstride,
-                            const double matrix[6], VekFilterLevel filter_level,
-                            const struct _VekAlphaGamma *alphagamma);
+                            const double matrix[6], VekFilterLevel filter_level, const VekAlphaGamma *alphagamma);
 
 VEK_END_DECLS
 

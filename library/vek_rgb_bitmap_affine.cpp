@@ -36,7 +36,7 @@ void vek_rgb_bitmap_affine_opaque(unsigned char *dst, int x0, int y0, int x1, in
 void vek_rgb_bitmap_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                            const unsigned char *src, int src_width, int src_height, int src_rowstride, uint32_t rgba,
                            const double matrix[6], VekFilterLevel /* filter_level */,
-                           const struct _VekAlphaGamma * /* alphagamma */) {
+                           const VekAlphaGamma * /* alphagamma */) {
   int alpha = rgba & 0xff;
   if (alpha == 255) {
     vek_rgb_bitmap_affine_opaque(dst, x0, y0, x1, y1, dst_rowstride, src, src_width, src_height, src_rowstride,

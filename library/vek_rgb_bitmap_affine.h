@@ -17,7 +17,7 @@ VEK_BEGIN_DECLS
 VEK_API void vek_rgb_bitmap_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                                    const unsigned char *src, int src_width, int src_height, int src_rowstride,
                                    uint32_t rgba, const double matrix[6], VekFilterLevel filter_level,
-                                   const struct _VekAlphaGamma *alphagamma);
+                                   const VekAlphaGamma *alphagamma);
 
 VEK_END_DECLS
 

@@ -6,7 +6,7 @@
 
 void vek_rgb_pixbuf_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                            const VekPixBuf *pixbuf, const double matrix[6], VekFilterLevel filter_level,
-                           const struct _VekAlphaGamma *alphagamma) {
+                           const VekAlphaGamma *alphagamma) {
   if (pixbuf->format != VEK_PIX_RGB) {
     vek_warn("vek_rgb_pixbuf_affine: need RGB format image\n");
     return;

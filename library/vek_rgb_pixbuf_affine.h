@@ -13,7 +13,7 @@ VEK_BEGIN_DECLS
  * samples and 3 channels (4 with alpha). */
 VEK_API void vek_rgb_pixbuf_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                                    const VekPixBuf *pixbuf, const double matrix[6], VekFilterLevel filter_level,
-                                   const struct _VekAlphaGamma *alphagamma);
+                                   const VekAlphaGamma *alphagamma);
 
 VEK_END_DECLS
 

@@ -12,8 +12,7 @@ VEK_BEGIN_DECLS
  * blends each channel towards the source's with that weight. */
 VEK_API void vek_rgb_rgba_affine(unsigned char *dst, int x0, int y0, int x1, int y1, int dst_rowstride,
                                  const unsigned char *src, int src_width, int src_height, int src_rowstride,
-                                 const double matrix[6], VekFilterLevel filter_level,
-                                 const struct _VekAlphaGamma *alphagamma);
+                                 const double matrix[6], VekFilterLevel filter_level, const VekAlphaGamma *alphagamma);
 
 VEK_END_DECLS
 

@@ -287,14 +287,13 @@ TEST(RgbAffine, FilterLevelAndAlphaGammaChangeNothing) {
   m[4] = 3;
   Canvas ref(12, 12);
   vek_rgb_rgba_affine(ref.origin(), 0, 0, 12, 12, ref.stride, src.data(), 7, 5, 28, m, VEK_FILTER_NEAREST, nullptr);
-  // The record is never read, so any pointer will do.
-  int not_a_record = 0;
-  const struct _VekAlphaGamma *ag = reinterpret_cast<const struct _VekAlphaGamma *>(&not_a_record);
+  VekAlphaGamma *ag = vek_alphagamma_new(2.2);
   for (VekFilterLevel level : {VEK_FILTER_NEAREST, VEK_FILTER_TILES, VEK_FILTER_BILINEAR, VEK_FILTER_HYPER}) {
     Canvas c(12, 12);
     vek_rgb_rgba_affine(c.origin(), 0, 0, 12, 12, c.stride, src.data(), 7, 5, 28, m, level, ag);
     EXPECT_EQ(c.bytes, ref.bytes) << "level " << level;
   }
+  vek_alphagamma_free(ag);
 }
 
 TEST(RgbAffine, EmptyRectanglesDrawNothing) {

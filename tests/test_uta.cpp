@@ -407,6 +407,40 @@ TEST(UtaFromVpath, RandomPolygonsAreCovered) {
   }
 }
 
+// Pixels whose anti-aliased coverage, at 8 bits, is not 0.
+struct Touched {
+  int x0, y0, w;
+  std::vector<std::pair<int, int>> pixels;
+};
+
+void collect_touched(void *data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+  Touched *t = static_cast<Touched *>(data);
+  int value = start, k = 0;
+  for (int x = t->x0; x < t->x0 + t->w; x++) {
+    while (k < n_steps && steps[k].x <= x) value += steps[k++].delta;
+    if ((value >> 16) != 0) t->pixels.push_back({x, y});
+  }
+}
+
+TEST(UtaFromVpath, CoversTheAntiAliasedFill) {
+  std::mt19937 rng(31);
+  for (int n = 0; n < 100; n++) {
+    std::vector<VekPoint> pts = random_polygon(rng, 20 + rng() % 200, -100 + static_cast<int>(rng() % 100));
+    std::vector<VekVpath> path = polygon(pts);
+    VekUta *uta = vek_uta_from_vpath(path.data());
+    VekSvp *svp = vek_svp_from_vpath(path.data());
+    VekIRect box;
+    vek_vpath_bbox_irect(path.data(), &box);
+    Touched t{box.x0, box.y0, box.x1 - box.x0, {}};
+    vek_svp_render_aa(svp, box.x0, box.y0, box.x1, box.y1, collect_touched, &t);
+    EXPECT_FALSE(t.pixels.empty()) << "case " << n;
+    for (auto [x, y] : t.pixels)
+      ASSERT_TRUE(covers(uta, x, y)) << "case " << n << ": pixel " << x << "," << y << " of " << describe(pts);
+    vek_svp_free(svp);
+    vek_uta_free(uta);
+  }
+}
+
 TEST(UtaFromSvp, CoversTheShape) {
   std::mt19937 rng(99);
   for (int n = 0; n < 60; n++) {
