@@ -30,30 +30,23 @@ void rotate_scale(double m[6]) {
   vek_affine_multiply(m, m, t);
 }
 
-void BM_RgbAffine(benchmark::State &state) {
-  std::vector<unsigned char> src = random_bytes(size_t{kSize} * kSize * 3), dst(size_t{kSize} * kSize * 3);
-  double m[6];
-  rotate_scale(m);
-  for (auto _ : state) {
-    vek_rgb_affine(dst.data(), 0, 0, kSize, kSize, kSize * 3, src.data(), kSize, kSize, kSize * 3, m,
-                   VEK_FILTER_NEAREST, nullptr);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kSize * kSize);
-}
-BENCHMARK(BM_RgbAffine)->Unit(benchmark::kMillisecond);
+// The RGB and the RGBA variant share their signature; bpp is the source's
+// bytes per pixel.
+using AffineFn = void (*)(unsigned char *, int, int, int, int, int, const unsigned char *, int, int, int,
+                          const double[6], VekFilterLevel, const VekAlphaGamma *);
 
-void BM_RgbRgbaAffine(benchmark::State &state) {
-  std::vector<unsigned char> src = random_bytes(size_t{kSize} * kSize * 4), dst(size_t{kSize} * kSize * 3);
+void draw(benchmark::State &state, AffineFn fn, int bpp) {
+  std::vector<unsigned char> src = random_bytes(size_t{kSize} * kSize * bpp), dst(size_t{kSize} * kSize * 3);
   double m[6];
   rotate_scale(m);
   for (auto _ : state) {
-    vek_rgb_rgba_affine(dst.data(), 0, 0, kSize, kSize, kSize * 3, src.data(), kSize, kSize, kSize * 4, m,
-                        VEK_FILTER_NEAREST, nullptr);
+    fn(dst.data(), 0, 0, kSize, kSize, kSize * 3, src.data(), kSize, kSize, kSize * bpp, m, VEK_FILTER_NEAREST,
+       nullptr);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
-BENCHMARK(BM_RgbRgbaAffine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, rgb_affine, vek_rgb_affine, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, rgb_rgba_affine, vek_rgb_rgba_affine, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,10 +25,9 @@ struct Canvas {
   static constexpr int kGuard = 2;
   int w, h, stride;
   std::vector<unsigned char> bytes;
-  Canvas(int w_, int h_, unsigned char fill = 0) : w(w_), h(h_), stride((w_ + 2 * kGuard) * 3) {
-    bytes.assign(static_cast<size_t>(stride) * (h + 2 * kGuard), fill);
-    for (size_t i = 0; i < bytes.size(); i++)
-      if (fill == 0) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+  Canvas(int w_, int h_) : w(w_), h(h_), stride((w_ + 2 * kGuard) * 3) {
+    bytes.resize(static_cast<size_t>(stride) * (h + 2 * kGuard));
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
   }
   unsigned char *origin() { return &bytes[kGuard * stride + kGuard * 3]; }
   unsigned char *at(int x, int y) { return origin() + static_cast<ptrdiff_t>(y) * stride + x * 3; }
@@ -142,7 +141,7 @@ TEST(RgbAffine, BitmapOpacities) {
 TEST(RgbAffine, BitmapPicksTheBitOfTheSourceColumn) {
   // Row 0: 0b10100000 0b00000001 -> columns 0, 2 and 15 set.
   const unsigned char bits[2] = {0xa0, 0x01};
-  Canvas c(16, 1, 0);
+  Canvas c(16, 1);
   std::memset(c.bytes.data(), 0, c.bytes.size());
   vek_rgb_bitmap_affine(c.origin(), 0, 0, 16, 1, c.stride, bits, 16, 1, 2, 0xffffffff, kIdentity, VEK_FILTER_NEAREST,
                         nullptr);

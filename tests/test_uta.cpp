@@ -394,19 +394,6 @@ TEST(UtaFromVpath, PathsThatLeaveTheirBoundingBoxOrHoldBadNumbers) {
   }
 }
 
-TEST(UtaFromVpath, RandomPolygonsAreCovered) {
-  std::mt19937 rng(77);
-  for (int n = 0; n < 150; n++) {
-    std::vector<VekPoint> pts = random_polygon(rng, 20 + rng() % 200, -100 + static_cast<int>(rng() % 100));
-    std::vector<VekVpath> path = polygon(pts);
-    VekUta *uta = vek_uta_from_vpath(path.data());
-    ASSERT_NE(uta, nullptr);
-    std::string fault = check_cover(pts, uta);
-    EXPECT_EQ(fault, "") << "case " << n << ": " << describe(pts);
-    vek_uta_free(uta);
-  }
-}
-
 // Pixels whose anti-aliased coverage, at 8 bits, is not 0.
 struct Touched {
   int x0, y0, w;
@@ -422,12 +409,18 @@ void collect_touched(void *data, int y, int start, VekSvpRenderAAStep *steps, in
   }
 }
 
-TEST(UtaFromVpath, CoversTheAntiAliasedFill) {
-  std::mt19937 rng(31);
-  for (int n = 0; n < 100; n++) {
+// The oracle's pixels, and those of the anti-aliased fill of the polygon's
+// SVP, lie in the boxes.
+TEST(UtaFromVpath, RandomPolygonsAreCovered) {
+  std::mt19937 rng(77);
+  for (int n = 0; n < 150; n++) {
     std::vector<VekPoint> pts = random_polygon(rng, 20 + rng() % 200, -100 + static_cast<int>(rng() % 100));
     std::vector<VekVpath> path = polygon(pts);
     VekUta *uta = vek_uta_from_vpath(path.data());
+    ASSERT_NE(uta, nullptr);
+    std::string fault = check_cover(pts, uta);
+    EXPECT_EQ(fault, "") << "case " << n << ": " << describe(pts);
+
     VekSvp *svp = vek_svp_from_vpath(path.data());
     VekIRect box;
     vek_vpath_bbox_irect(path.data(), &box);
@@ -435,7 +428,8 @@ TEST(UtaFromVpath, CoversTheAntiAliasedFill) {
     vek_svp_render_aa(svp, box.x0, box.y0, box.x1, box.y1, collect_touched, &t);
     EXPECT_FALSE(t.pixels.empty()) << "case " << n;
     for (auto [x, y] : t.pixels)
-      ASSERT_TRUE(covers(uta, x, y)) << "case " << n << ": pixel " << x << "," << y << " of " << describe(pts);
+      ASSERT_TRUE(covers(uta, x, y)) << "case " << n << ": anti-aliased pixel " << x << "," << y << " of "
+                                     << describe(pts);
     vek_svp_free(svp);
     vek_uta_free(uta);
   }
