@@ -8,9 +8,10 @@
  *    y0 .. y0 + height - 1; the box of tile (tx, ty) is
  *    tiles[(ty - y0) * width + (tx - x0)];
  *  - a box word packs x0 (bits 24-31, 0..31), y0 (16-23, 0..31), x1 (8-15,
- *    1..32 when not empty) and y1 (0-7), relative to the tile's top-left
- *    pixel, x1 and y1 exclusive; the word 0 is an empty tile and 0x2020 a
- *    full one;
+ *    0..32) and y1 (0-7, 0..32), relative to the tile's top-left pixel, x1
+ *    and y1 exclusive, x0 <= x1 and y0 <= y1; the word 0 is an empty tile
+ *    and 0x2020 a full one.  A box may be empty in one direction only (a
+ *    vertical line gives x0 = x1);
  *  - boxes are conservative: they may cover more than was damaged, never
  *    less.
  * An array is two heap blocks, the record and tiles, released together by

@@ -137,7 +137,10 @@ void walk_line(const TileGrid &grid, double ux, double uy, double lx, double ly,
       cy = ey;
       ty++;
     } else {
-      // The side towards the end column: x = qx, met at y = qy.
+      // The side towards the end column: x = qx, met at y = qy.  The box
+      // reaches down to ceil(qy) measured from the tile's top, which is 32
+      // when the line leaves exactly through the bottom corner (taking qy
+      // modulo 32 there would give an empty box and lose the stretch).
       const double qx = static_cast<double>(step > 0 ? tx + 1 : tx) * kTile;
       const double qy = uy + (qx - ux) / slope;
       const long long qxl = static_cast<long long>(qx);

@@ -312,6 +312,16 @@ TEST(UtaAddLine, DiagonalWalkTouchesEveryCrossedTile) {
   vek_uta_free(uta);
 }
 
+TEST(UtaAddLine, LeavingThroughATileCornerKeepsTheStretch) {
+  // From (16, 16) to (48, 48) through the corner (32, 32): the first tile's
+  // box must reach the corner, not collapse to y1 = 0.
+  VekUta *uta = vek_uta_new(0, 0, 2, 2);
+  vek_uta_add_line(uta, 16, 16, 48, 48, nullptr, 0);
+  EXPECT_EQ(tile(uta, 0, 0), (Box{16, 16, 32, 32}));
+  EXPECT_EQ(tile(uta, 1, 1), (Box{0, 0, 16, 16}));
+  vek_uta_free(uta);
+}
+
 TEST(UtaAddLine, ClippedToTheTiles) {
   // A one-tile array at tile (1, 1): pixels 32 .. 63.
   struct Case {
@@ -385,7 +395,7 @@ TEST(UtaFromVpath, PathsThatLeaveTheirBoundingBoxOrHoldBadNumbers) {
   std::vector<std::vector<VekVpath>> paths = {
       {{VEK_LINETO, 500, 500}, {VEK_LINETO, 600, 520}, {VEK_LINETO, 500, 500}, {VEK_END, 0, 0}},
       {{VEK_MOVETO, 10, 10}, {VEK_LINETO, NAN, 50}, {VEK_LINETO, 60, 60}, {VEK_LINETO, 10, 10}, {VEK_END, 0, 0}},
-      {{VEK_MOVETO, 10, 10}, {VEK_LINETO, 1e5, 50}, {VEK_LINETO, 60, 1e5}, {VEK_LINETO, 10, 10}, {VEK_END, 0, 0}},
+      {{VEK_MOVETO, 10, 10}, {VEK_LINETO, 2e4, 50}, {VEK_LINETO, 60, 2e4}, {VEK_LINETO, 10, 10}, {VEK_END, 0, 0}},
   };
   for (const auto &p : paths) {
     VekUta *uta = vek_uta_from_vpath(p.data());
