@@ -31,6 +31,7 @@
 #include "vek_svp_render_aa.h"
 #include "vek_svp_vpath.h"
 #include "vek_svp_vpath_stroke.h"
+#include "vek_svp_wind.h"
 #include "vek_uta.h"
 #include "vek_uta_ops.h"
 #include "vek_uta_rect.h"
