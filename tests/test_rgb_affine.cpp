@@ -339,3 +339,31 @@ TEST(RgbAffine, CoordinatesNearTheIntLimits) {
       ASSERT_EQ(std::memcmp(c.at(x, y), expect, 3), 0) << x << "," << y;
     }
 }
+
+TEST(RgbAffine, NearlyFlatRowsNeverReadPastTheSource) {
+  // The inverse moves the source x by 1e-7 a pixel: too little for the row
+  // narrowing, which keeps the whole row, yet over 200000 pixels the centres
+  // drift from x 3.99 past the source's right edge at 4.  Every pixel beyond
+  // stays; the 4 x 1 source is an exact heap block, so a read past it is
+  // caught by the address sanitizer.
+  const double inverse[6] = {1e-7, 0, 0, 1, 3.99, 0};
+  double m[6];
+  vek_affine_invert(m, inverse);
+  std::vector<unsigned char> src = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  constexpr int kWidth = 200000;
+  Canvas before(kWidth, 1), c(kWidth, 1);
+  vek_rgb_affine(c.origin(), 0, 0, kWidth, 1, c.stride, src.data(), 4, 1, 12, m, VEK_FILTER_NEAREST, nullptr);
+  double inv[6];
+  vek_affine_invert(inv, m);
+  int copied = 0, kept = 0;
+  for (int x = 0; x < kWidth; x++) {
+    VekPoint centre = {x + 0.5, 0.5}, s;
+    vek_affine_point(&s, &centre, inv);
+    if (std::fabs(s.x - 4) < 1e-4) continue;
+    const unsigned char *expect = s.x < 4 ? &src[9] : before.at(x, 0);
+    (s.x < 4 ? copied : kept)++;
+    ASSERT_EQ(std::memcmp(c.at(x, 0), expect, 3), 0) << "pixel " << x << ", source x " << s.x;
+  }
+  EXPECT_GT(copied, 90000);
+  EXPECT_GT(kept, 90000);
+}
