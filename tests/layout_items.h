@@ -99,6 +99,22 @@
   X(offsetof(VekAlphaGamma, from_linear))                                                                              \
   X(sizeof(VekVpathDash))                                                                                              \
   X(offsetof(VekVpathDash, n_lengths))                                                                                 \
-  X(offsetof(VekVpathDash, lengths))
+  X(offsetof(VekVpathDash, lengths))                                                                                   \
+  X(sizeof(VekPixBuf))                                                                                                 \
+  X(offsetof(VekPixBuf, n_channels))                                                                                   \
+  X(offsetof(VekPixBuf, has_alpha))                                                                                    \
+  X(offsetof(VekPixBuf, bits_per_sample))                                                                              \
+  X(offsetof(VekPixBuf, pixels))                                                                                       \
+  X(offsetof(VekPixBuf, width))                                                                                        \
+  X(offsetof(VekPixBuf, height))                                                                                       \
+  X(offsetof(VekPixBuf, rowstride))                                                                                    \
+  X(offsetof(VekPixBuf, destroy_data))                                                                                 \
+  X(offsetof(VekPixBuf, destroy))                                                                                      \
+  X(sizeof(VekUta))                                                                                                    \
+  X(offsetof(VekUta, y0))                                                                                              \
+  X(offsetof(VekUta, width))                                                                                           \
+  X(offsetof(VekUta, height))                                                                                          \
+  X(offsetof(VekUta, tiles))                                                                                           \
+  X(sizeof(VekUtaBbox))
 
 #endif
