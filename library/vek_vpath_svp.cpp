@@ -68,28 +68,13 @@ static int vek_vpath_svp_compare(const void *s1, const void *s2) {
 
 namespace {
 
-// Stable bottom-up merge sort.  The tolerance comparison is not a total order
-// (a chain of points each within 1e-6 of the next is "equal" link by link but
-// not end to end), and qsort is only defined for a total order; a merge sort
-// reads and writes inside its two buffers whatever the comparison answers, and
-// its result is the same on every platform.  Equal records keep their input
-// order.
+// The end points are sorted with vek_merge_sort: the tolerance comparison is
+// not a total order (a chain of points each within 1e-6 of the next is
+// "equal" link by link but not end to end), for which qsort is undefined; the
+// merge sort stays inside its buffers whatever the comparison answers, and
+// equal records keep their input order on every platform.
 void sort_end_points(EndPoint *recs, int n) {
-  if (n < 2) return;
-  EndPoint *tmp = vek_new<EndPoint>(static_cast<size_t>(n));
-  EndPoint *src = recs, *dst = tmp;
-  for (int width = 1; width < n; width *= 2) {
-    for (int lo = 0; lo < n; lo += 2 * width) {
-      int mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-      int i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) dst[k++] = vek_vpath_svp_compare(&src[j], &src[i]) < 0 ? src[j++] : src[i++];
-      while (i < mid) dst[k++] = src[i++];
-      while (j < hi) dst[k++] = src[j++];
-    }
-    std::swap(src, dst);
-  }
-  if (src != recs) std::memcpy(recs, src, static_cast<size_t>(n) * sizeof(EndPoint));
-  std::free(tmp);
+  vek_merge_sort(recs, static_cast<size_t>(n), vek_vpath_svp_compare);
 }
 
 // Reference search: the first unvisited end point equal to (x, y), scanning
