@@ -232,7 +232,6 @@ std::string write_png(const Image &img, const char *path) {
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    std::remove(path);
     return std::string("libpng failed while writing '") + path + "'";
   }
   png_init_io(png, f);
@@ -243,11 +242,7 @@ std::string write_png(const Image &img, const char *path) {
     png_write_row(png, const_cast<png_bytep>(img.pixels.data() + static_cast<size_t>(y) * img.stride()));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    std::string error = std::string("cannot finish writing '") + path + "': " + std::strerror(errno);
-    std::remove(path);
-    return error;
-  }
+  if (std::fclose(f) != 0) return std::string("cannot finish writing '") + path + "': " + std::strerror(errno);
   return "";
 }
 
