@@ -1,13 +1,13 @@
 // Filling and blending runs of RGB pixels.
 //
 // A fill of a gray colour (r == g == b) is one byte fill.  Any other colour
-// repeats every 3 bytes, which no word size divides, so long runs are
-// written pixel by pixel up to a 32-byte boundary (at most 31 pixels, as 3
-// and 32 are coprime) and then from a pattern of 64 pixels (192 bytes, a
-// whole number of 16- and 32-byte words, so every block store is aligned)
-// copied as blocks, with 32-byte stores where the processor has them; the rest of a
-// run goes four pixels (three words) at a time, short runs and remainders
-// pixel by pixel.
+// repeats every 3 bytes, which no word size divides, so runs beyond a few
+// pixels are copied from a pattern of 64 pixels (192 bytes, a whole number
+// of 16- and 32-byte words).  A long run gets its first pixels from one
+// unaligned copy, up to the first pixel that starts on a 32-byte boundary,
+// then aligned blocks of the whole pattern (32-byte stores where the
+// processor has them) and one copy for the remainder.  Short runs are
+// written pixel by pixel.
 #include "vek_rgb.h"
 
 #include <cstdint>
@@ -19,15 +19,17 @@
 
 namespace {
 
-// Runs up to this many pixels are written pixel by pixel: the set-up of the
-// block path costs more than it saves.
+// Runs up to this many pixels are written pixel by pixel: the set-up of a
+// pattern costs more than it saves.
 constexpr int kShortRun = 7;
 // Pixels of the block pattern: 192 bytes, a multiple of lcm(3, 32) and
 // three cache lines.
 constexpr int kPatternPixels = 64;
 constexpr size_t kPatternBytes = 3 * kPatternPixels;
-// The block stores start at this alignment.
+// The block stores start at this alignment; reaching it takes at most
+// kAlignPixels - 1 pixels, as 3 and 32 are coprime.
 constexpr uintptr_t kBlockAlign = 32;
+constexpr int kAlignPixels = 32;
 
 // Copies the pattern to `blocks` consecutive places from buf on.
 inline void fill_blocks_plain(uint8_t *buf, const uint8_t *pattern, int blocks) {
@@ -69,6 +71,16 @@ inline void put_pixel(uint8_t *p, uint8_t r, uint8_t g, uint8_t b) {
   p[2] = b;
 }
 
+// kPatternPixels pixels (r, g, b): eight of them (three 8-byte words)
+// written byte by byte, then repeated a word at a time.
+void make_pattern(uint8_t *pattern, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t eight[24];
+  for (int i = 0; i < 8; i++) put_pixel(eight + 3 * i, r, g, b);
+  uint64_t w[3];
+  std::memcpy(w, eight, sizeof w);
+  for (size_t i = 0; i < kPatternBytes; i += sizeof w) std::memcpy(pattern + i, w, sizeof w);
+}
+
 // v + (((c - v) * alpha + 0x80) >> 8), the shift arithmetic; in 64 bits so
 // that no alpha, however far outside 0 .. 256, overflows.
 inline uint8_t blend(uint8_t v, uint8_t c, int alpha) {
@@ -84,25 +96,34 @@ void vek_rgb_fill_run(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int n) {
     std::memset(buf, r, static_cast<size_t>(n) * 3);
     return;
   }
-  if (n > kShortRun) {
-    while ((reinterpret_cast<uintptr_t>(buf) & (kBlockAlign - 1)) && n > 0) {
-      put_pixel(buf, r, g, b);
-      buf += 3;
-      n--;
-    }
-    uint8_t quad[12]; // four pixels: three 4-byte words
-    for (int i = 0; i < 4; i++) put_pixel(quad + 3 * i, r, g, b);
-    if (n >= kPatternPixels) {
-      alignas(kBlockAlign) uint8_t pattern[kPatternBytes];
-      for (int i = 0; i < kPatternPixels / 4; i++) std::memcpy(pattern + 12 * i, quad, 12);
-      int blocks = n / kPatternPixels;
-      fill_blocks(buf, pattern, blocks);
-      buf += static_cast<size_t>(blocks) * kPatternBytes;
-      n -= blocks * kPatternPixels;
-    }
-    for (; n >= 4; n -= 4, buf += 12) std::memcpy(buf, quad, 12);
+  if (n <= kShortRun) {
+    for (; n > 0; n--, buf += 3) put_pixel(buf, r, g, b);
+    return;
   }
-  for (; n > 0; n--, buf += 3) put_pixel(buf, r, g, b);
+  alignas(kBlockAlign) uint8_t pattern[kPatternBytes];
+  make_pattern(pattern, r, g, b);
+  if (n < kPatternPixels + kAlignPixels) {
+    if (n > kPatternPixels) {
+      std::memcpy(buf, pattern, kPatternBytes);
+      buf += kPatternBytes;
+      n -= kPatternPixels;
+    }
+    std::memcpy(buf, pattern, static_cast<size_t>(n) * 3);
+    return;
+  }
+  // The first kAlignPixels pixels in one unaligned copy; from the first of
+  // them that starts on a block boundary on, aligned blocks.  3 * k is
+  // -buf modulo 32, and 11 is the inverse of 3 modulo 32.
+  std::memcpy(buf, pattern, 3 * kAlignPixels);
+  int k = static_cast<int>(((kBlockAlign - (reinterpret_cast<uintptr_t>(buf) & (kBlockAlign - 1))) * 11) &
+                           (kBlockAlign - 1));
+  buf += 3 * k;
+  n -= k;
+  int blocks = n / kPatternPixels;
+  fill_blocks(buf, pattern, blocks);
+  buf += static_cast<size_t>(blocks) * kPatternBytes;
+  n -= blocks * kPatternPixels;
+  std::memcpy(buf, pattern, static_cast<size_t>(n) * 3);
 }
 
 void vek_rgb_run_alpha(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int alpha, int n) {
