@@ -28,8 +28,24 @@ struct _VekSvpWriter {
   void (*close_segment)(VekSvpWriter *self, int seg_id);
 };
 
+/* The rewinding writer: keeps the pieces that separate inside from outside
+ * under `rule`, orients them (dir 1 when the inside lies to the right) and
+ * collects them, in the order of their add_segment calls, into `svp`.
+ * Invariants while it lives: svp has room for n_segs_max segments and
+ * svp->n_segs <= n_segs_max; n_points_max[i] is the room of segment i's point
+ * array; every kept segment has at least one point and a bbox spanning its
+ * points (y0 the first point's y, y1 the last one's). */
+typedef struct {
+  VekSvpWriter super;
+  int rule;
+  VekSvp *svp;
+  int n_segs_max;
+  int *n_points_max;
+} VekSvpWriterRewind;
+
 /* A writer that keeps the pieces separating inside from outside under rule
- * and orients them accordingly. */
+ * and orients them accordingly.  The result points at the VekSvpWriterRewind
+ * record's super member (the same address). */
 VEK_API VekSvpWriter *vek_svp_writer_rewind_new(VekWindRule rule);
 /* Frees the writer and returns the SVP it collected (free with vek_svp_free). */
 VEK_API VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer);

@@ -1,0 +1,115 @@
+// Intersector benchmarks: random segments (growth with N), a self-intersecting
+// polygon under each rule, and the union of two star polygons swept together.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "libvek.h"
+#include "vek_misc_private.h"
+
+namespace {
+
+// N random segments of length up to 10 in a square whose side grows as
+// sqrt(N), so the number of crossings per segment stays about constant and
+// the growth of the time shows the cost of the structures, not of the
+// output.  Each contour is one closed two-point path (there and back).
+VekSvp *random_segments(int n) {
+  std::mt19937 rng(2024);
+  double side = 10 * std::sqrt(static_cast<double>(n));
+  std::uniform_real_distribution<double> pos(0, side), d(-10, 10);
+  std::vector<VekVpath> vp;
+  for (int i = 0; i < n; i++) {
+    double x = pos(rng), y = pos(rng), x1 = x + d(rng), y1 = y + d(rng);
+    vp.push_back({VEK_MOVETO, x, y});
+    vp.push_back({VEK_LINETO, x1, y1});
+    vp.push_back({VEK_LINETO, x + 1, y});
+    vp.push_back({VEK_LINETO, x, y});
+  }
+  vp.push_back({VEK_END, 0, 0});
+  return vek_svp_from_vpath(vp.data());
+}
+
+// A closed polygon of n random vertices in a 1000 x 1000 square.
+VekSvp *random_polygon(int n) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> pos(0, 1000);
+  std::vector<VekVpath> vp;
+  double x0 = pos(rng), y0 = pos(rng);
+  vp.push_back({VEK_MOVETO, x0, y0});
+  for (int i = 1; i < n; i++) vp.push_back({VEK_LINETO, pos(rng), pos(rng)});
+  vp.push_back({VEK_LINETO, x0, y0});
+  vp.push_back({VEK_END, 0, 0});
+  return vek_svp_from_vpath(vp.data());
+}
+
+// A star polygon: n points on a circle of radius r around (cx, cy),
+// alternating with n points on a circle of radius r / 2, run so that its
+// inside has winding number +1.
+VekSvp *star(int n, double cx, double cy, double r) {
+  std::vector<VekVpath> vp;
+  for (int i = 0; i < n; i++) {
+    double t = -2 * std::numbers::pi * i / n, rr = (i & 1) ? r / 2 : r;
+    vp.push_back({i == 0 ? VEK_MOVETO : VEK_LINETO, cx + rr * std::cos(t), cy + rr * std::sin(t)});
+  }
+  vp.push_back({VEK_LINETO, vp[0].x, vp[0].y});
+  vp.push_back({VEK_END, 0, 0});
+  return vek_svp_from_vpath(vp.data());
+}
+
+// The segments of a and b in one SVP, sorted: what a union sweeps.  Shares
+// the point arrays; free the block alone.
+VekSvp *merge(const VekSvp *a, const VekSvp *b) {
+  VekSvp *m = vek_svp_new(a->n_segs + b->n_segs);
+  for (const VekSvp *s : {a, b})
+    for (int i = 0; i < s->n_segs; i++) m->segs[m->n_segs++] = s->segs[i];
+  std::qsort(m->segs, static_cast<size_t>(m->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  return m;
+}
+
+void run(benchmark::State &state, const VekSvp *svp, VekWindRule rule) {
+  int n_out = 0;
+  for (auto _ : state) {
+    VekSvpWriter *w = vek_svp_writer_rewind_new(rule);
+    vek_svp_intersector(svp, w);
+    VekSvp *out = vek_svp_writer_rewind_reap(w);
+    n_out = out->n_segs;
+    vek_svp_free(out);
+  }
+  state.counters["in_segs"] = svp->n_segs;
+  state.counters["out_segs"] = n_out;
+}
+
+void BM_RandomSegments(benchmark::State &state) {
+  VekSvp *svp = random_segments(static_cast<int>(state.range(0)));
+  run(state, svp, VEK_WIND_RULE_NONZERO);
+  state.SetComplexityN(state.range(0));
+  vek_svp_free(svp);
+}
+BENCHMARK(BM_RandomSegments)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_SelfIntersectingPolygon(benchmark::State &state) {
+  VekSvp *svp = random_polygon(2000);
+  run(state, svp, static_cast<VekWindRule>(state.range(0)));
+  vek_svp_free(svp);
+}
+BENCHMARK(BM_SelfIntersectingPolygon)
+    ->ArgName("rule")
+    ->DenseRange(VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_POSITIVE)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_UnionOfTwoStars(benchmark::State &state) {
+  VekSvp *a = star(5000, 500, 500, 400);
+  VekSvp *b = star(5000, 700, 550, 400);
+  VekSvp *m = merge(a, b);
+  run(state, m, VEK_WIND_RULE_POSITIVE);
+  std::free(m);
+  vek_svp_free(a);
+  vek_svp_free(b);
+}
+BENCHMARK(BM_UnionOfTwoStars)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,987 @@
+// Sweep-line intersector, winding rules and the rewinding writer.
+//
+// vek_svp_intersector takes an SVP whose segments may cross, touch and
+// overlap, and reports to a VekSvpWriter a set of output segments that meet
+// only at their end points, each tagged with the winding numbers on its two
+// sides.  The rewinding writer turns that report into a clean SVP under a
+// winding rule.
+//
+// The sweep.  A horizontal line moves down (y increasing) from event to
+// event; events sit in a binary min-heap keyed by (y, x).  There are three
+// kinds of event, told apart by user_data and the record's stack:
+//
+//   user_data == NULL         the first point of the next input segment
+//                             (input segments enter in their stored order);
+//   record with n_stack > 1   a break point that a crossing test pushed on
+//                             the record's current piece;
+//   record with n_stack == 1  the lower end of the record's current piece.
+//
+// The active list holds one VekActiveSeg per input segment that the line
+// crosses or touches, ordered by x along the line.  Each record keeps its
+// current piece (two consecutive input points) in normal form
+// a x + b y + c = 0 with a^2 + b^2 = 1, a >= 0, and the current sub-piece:
+// the part of the piece from the sweep line down to the nearest pending break
+// point.  Whenever a record enters or starts a new sub-piece it is tested
+// against its neighbours (vek_svp_intersect_insert_cross):
+//
+//        L   R            L and R are in order on the line; if they swap
+//     ---+---+---  sweep  order below it, both get a break point at the
+//         \ /             crossing X.  The sweep stops at X, where the
+//          X              sub-pieces end and the next tests swap them.
+//         / \            (below X the two have changed places)
+//
+// Records that cross on the sweep line itself, or share their top point, are
+// swapped at once.  Points closer than kEpsilonA to a record's line count as
+// on it: the record is cut there, so that near-coincident geometry meets
+// exactly at shared points instead of crossing by a rounding error.
+//
+// The commit.  Every record that changed on a line (started, ended, bent,
+// was cut, or a horizontal stub) enters the horizontal commit list, ordered
+// by horiz_x.  When the sweep leaves the line, vek_svp_intersect_horiz_commit
+// walks that list left to right, recomputes the winding numbers of the
+// changed records from their left neighbours, starts output segments where a
+// winding number changed, and writes the horizontal pieces between runs.
+//
+// Invariants of a run:
+//  - a record is in the commit list at most once per line
+//    (VEK_ACTIVE_FLAGS_IN_HORIZ);
+//  - every entry of a record's stack has exactly one queued event whose
+//    user_data is that record; the last entry is (x[1], y1);
+//  - a record with VEK_ACTIVE_FLAGS_DEL is out of the active list and is
+//    freed by the next commit;
+//  - VEK_ACTIVE_FLAGS_OUT means seg_id names the output segment the record
+//    feeds; only commits start output segments, so add_segment is called in
+//    order of (y, x) of the start point.
+//
+// Segments with a non-finite coordinate or fewer than two points cannot be
+// swept (their pieces have no line, or no second point); they are left out
+// of the run with one warning.
+#include "vek_svp_intersect.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "vek_misc_private.h"
+
+// ---- Rewinding writer --------------------------------------------------------
+
+namespace {
+
+// Starting capacities: segments of the result, points of a new segment.
+constexpr int kRewindInitialSegs = 16;
+constexpr int kRewindInitialPoints = 4;
+
+// Whether a region of winding number w is inside under `rule`.
+int vek_wind_rule_inside(int rule, int w) {
+  switch (rule) {
+  case VEK_WIND_RULE_NONZERO:
+    return w != 0;
+  case VEK_WIND_RULE_INTERSECT:
+    return w > 1;
+  case VEK_WIND_RULE_ODDEVEN:
+    return w & 1;
+  case VEK_WIND_RULE_POSITIVE:
+    return w > 0;
+  default:
+    vek_die("Unknown wind rule %d\n", rule);
+  }
+}
+
+} // namespace
+
+static int vek_svp_writer_rewind_add_segment(VekSvpWriter *self, int wind_left, int delta_wind, double x, double y) {
+  VekSvpWriterRewind *swr = reinterpret_cast<VekSvpWriterRewind *>(self);
+  // Winding numbers wrap instead of overflowing (a caller may feed any int).
+  int wind_right = static_cast<int>(static_cast<unsigned>(wind_left) + static_cast<unsigned>(delta_wind));
+  int left_inside = vek_wind_rule_inside(swr->rule, wind_left);
+  int right_inside = vek_wind_rule_inside(swr->rule, wind_right);
+  if (left_inside == right_inside) return -1;
+
+  VekSvp *svp = swr->svp;
+  int seg_num = svp->n_segs++;
+  if (seg_num == swr->n_segs_max) {
+    swr->n_segs_max *= 2;
+    svp = vek_svp_resize(svp, swr->n_segs_max);
+    swr->svp = svp;
+    swr->n_points_max = vek_renew(swr->n_points_max, static_cast<size_t>(swr->n_segs_max));
+  }
+  VekSvpSeg *seg = &svp->segs[seg_num];
+  seg->n_points = 1;
+  seg->dir = right_inside;
+  seg->bbox.x0 = x;
+  seg->bbox.y0 = y;
+  seg->bbox.x1 = x;
+  seg->bbox.y1 = y;
+  seg->points = vek_new<VekPoint>(kRewindInitialPoints);
+  seg->points[0].x = x;
+  seg->points[0].y = y;
+  swr->n_points_max[seg_num] = kRewindInitialPoints;
+  return seg_num;
+}
+
+static void vek_svp_writer_rewind_add_point(VekSvpWriter *self, int seg_id, double x, double y) {
+  VekSvpWriterRewind *swr = reinterpret_cast<VekSvpWriterRewind *>(self);
+  // Negative ids name discarded segments.  Ids the writer never handed out
+  // would address memory outside the segment array: ignored likewise.
+  if (seg_id < 0 || seg_id >= swr->svp->n_segs) return;
+  VekSvpSeg *seg = &swr->svp->segs[seg_id];
+  int n_points = seg->n_points;
+  if (n_points == swr->n_points_max[seg_id]) {
+    int room = n_points ? 2 * n_points : 1;
+    swr->n_points_max[seg_id] = room;
+    seg->points = vek_renew(seg->points, static_cast<size_t>(room));
+  }
+  seg->points[n_points].x = x;
+  seg->points[n_points].y = y;
+  seg->n_points = n_points + 1;
+  if (x < seg->bbox.x0) seg->bbox.x0 = x;
+  if (x > seg->bbox.x1) seg->bbox.x1 = x;
+  seg->bbox.y1 = y;
+}
+
+static void vek_svp_writer_rewind_close_segment(VekSvpWriter *, int) {}
+
+VekSvpWriter *vek_svp_writer_rewind_new(VekWindRule rule) {
+  VekSvpWriterRewind *swr = vek_new<VekSvpWriterRewind>(1);
+  swr->super.add_segment = vek_svp_writer_rewind_add_segment;
+  swr->super.add_point = vek_svp_writer_rewind_add_point;
+  swr->super.close_segment = vek_svp_writer_rewind_close_segment;
+  swr->rule = rule;
+  swr->n_segs_max = kRewindInitialSegs;
+  swr->svp = vek_svp_new(kRewindInitialSegs);
+  swr->n_points_max = vek_new<int>(kRewindInitialSegs);
+  return &swr->super;
+}
+
+VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer) {
+  VekSvpWriterRewind *swr = reinterpret_cast<VekSvpWriterRewind *>(writer);
+  VekSvp *result = swr->svp;
+  std::free(swr->n_points_max);
+  std::free(swr);
+  return result;
+}
+
+// ---- Priority queue of sweep events -----------------------------------------
+//
+// A binary min-heap of event pointers keyed by (y, x): the parent of slot i is
+// slot (i - 1) / 2, its children 2i + 1 and 2i + 2, and no parent comes after
+// its children.  The queue never allocates, copies or frees events.
+
+namespace {
+
+// A sweep event; user_data is the active record it belongs to, or null for
+// the start of the next input segment.
+struct VekPriPoint {
+  double x;
+  double y;
+  void *user_data;
+};
+
+struct VekPriQ {
+  int n_items;
+  int n_items_max;
+  VekPriPoint **items;
+};
+
+// Starting room of the queue.
+constexpr int kPriInitialItems = 16;
+
+} // namespace
+
+static VekPriQ *vek_pri_new() {
+  VekPriQ *pq = vek_new<VekPriQ>(1);
+  pq->n_items = 0;
+  pq->n_items_max = kPriInitialItems;
+  pq->items = vek_new<VekPriPoint *>(kPriInitialItems);
+  return pq;
+}
+
+static void vek_pri_free(VekPriQ *pq) {
+  std::free(pq->items);
+  std::free(pq);
+}
+
+static int vek_pri_empty(VekPriQ *pq) { return pq->n_items == 0; }
+
+// Slot `vacant` is empty: climb while the parent comes strictly after
+// `missing`, then put `missing` there.
+static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriPoint *missing) {
+  VekPriPoint **items = pq->items;
+  while (vacant > 0) {
+    int parent = (vacant - 1) >> 1;
+    VekPriPoint *p = items[parent];
+    if (!(p->y > missing->y || (p->y == missing->y && p->x > missing->x))) break;
+    items[vacant] = p;
+    vacant = parent;
+  }
+  items[vacant] = missing;
+}
+
+static void vek_pri_insert(VekPriQ *pq, VekPriPoint *point) {
+  if (pq->n_items == pq->n_items_max) {
+    pq->n_items_max = pq->n_items_max ? 2 * pq->n_items_max : 1;
+    pq->items = vek_renew(pq->items, static_cast<size_t>(pq->n_items_max));
+  }
+  vek_pri_bubble_up(pq, pq->n_items++, point);
+}
+
+// Slot 0 is empty and n_items already excludes `missing`: move the earlier
+// child up level by level (the right child wins ties), then place `missing`
+// from the vacant slot upwards.
+static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriPoint *missing) {
+  VekPriPoint **items = pq->items;
+  int n = pq->n_items;
+  int vacant = 0;
+  int child = 2;
+  while (child < n) {
+    VekPriPoint *l = items[child - 1], *r = items[child];
+    if (l->y < r->y || (l->y == r->y && l->x < r->x)) child--;
+    items[vacant] = items[child];
+    vacant = child;
+    child = 2 * vacant + 2;
+  }
+  if (child == n) {
+    items[vacant] = items[n - 1];
+    vacant = n - 1;
+  }
+  vek_pri_bubble_up(pq, vacant, missing);
+}
+
+// The first event.  The queue must not be empty.
+static VekPriPoint *vek_pri_choose(VekPriQ *pq) {
+  VekPriPoint *result = pq->items[0];
+  pq->n_items--;
+  if (pq->n_items > 0) vek_pri_sift_down_from_root(pq, pq->items[pq->n_items]);
+  return result;
+}
+
+// ---- Intersector records and active list ------------------------------------
+
+namespace {
+
+// Flags of VekActiveSeg.  BNEG: the current piece runs right (b < 0), so
+// x[flags & 1] is the greater and x[(flags & 1) ^ 1] the smaller x of the
+// sub-piece.  The value 2 is unused.
+enum { VEK_ACTIVE_FLAGS_BNEG = 1, VEK_ACTIVE_FLAGS_DEL = 4, VEK_ACTIVE_FLAGS_OUT = 8, VEK_ACTIVE_FLAGS_IN_HORIZ = 16 };
+
+// One input segment on its way through the sweep, or a horizontal stub (DEL
+// set, only flags, seg_id, horiz_x, horiz_delta_wind, a, b, c meaningful,
+// stack null; it lives only in the commit list).
+struct VekActiveSeg {
+  int flags;
+  int wind_left;  // winding number left of the record as last written out
+  int delta_wind; // +1 (dir non-zero) or -1
+  VekActiveSeg *left, *right;
+  const VekSvpSeg *in_seg;
+  int in_curs; // lower end of the current piece: points in_curs - 1 .. in_curs
+  double x[2]; // x at the top and the bottom of the current sub-piece
+  double y0, y1;
+  double a, b, c; // a x + b y + c = 0, a^2 + b^2 = 1, a >= 0 (0 for no line)
+  int n_stack, n_stack_max;
+  VekPoint *stack; // pending lower ends: [0] the piece's end, last (x[1], y1)
+  VekActiveSeg *horiz_left, *horiz_right;
+  double horiz_x;
+  int horiz_delta_wind;
+  int seg_id;
+};
+
+struct VekIntersectCtx {
+  const VekSvp *in;
+  VekSvpWriter *out;
+  VekPriQ *pq;
+  VekActiveSeg *active_head;
+  double y; // the current sweep line
+  VekActiveSeg *horiz_first, *horiz_last;
+  int in_curs; // next input segment to enter
+};
+
+// Starting room of a record's break point stack.
+constexpr int kStackInitialPoints = 4;
+
+} // namespace
+
+// A zeroed record: every field a later step may read has a defined value.
+static VekActiveSeg *vek_svp_intersect_new_seg() {
+  VekActiveSeg *seg = vek_new<VekActiveSeg>(1);
+  *seg = VekActiveSeg{};
+  return seg;
+}
+
+// Starts the next piece of seg (points in_curs to in_curs + 1) and points
+// pri_pt at its lower end; the caller queues pri_pt.
+static void vek_svp_intersect_setup_seg(VekActiveSeg *seg, VekPriPoint *pri_pt) {
+  const VekSvpSeg *in_seg = seg->in_seg;
+  int in_curs = seg->in_curs++;
+  double x0 = in_seg->points[in_curs].x;
+  double y0 = in_seg->points[in_curs].y;
+  double x1 = in_seg->points[in_curs + 1].x;
+  double y1 = in_seg->points[in_curs + 1].y;
+  pri_pt->x = x1;
+  pri_pt->y = y1;
+  double dx = x1 - x0;
+  double dy = y1 - y0;
+  double r2 = dx * dx + dy * dy;
+  double s = r2 == 0 ? 1 : 1 / std::sqrt(r2);
+  double a = dy * s;
+  double b = -dx * s;
+  seg->a = a;
+  seg->b = b;
+  seg->c = -(a * x0 + b * y0);
+  seg->flags = (seg->flags & ~VEK_ACTIVE_FLAGS_BNEG) | (dx > 0 ? VEK_ACTIVE_FLAGS_BNEG : 0);
+  seg->x[0] = x0;
+  seg->x[1] = x1;
+  seg->y0 = y0;
+  seg->y1 = y1;
+  seg->n_stack = 1;
+  seg->stack[0].x = x1;
+  seg->stack[0].y = y1;
+}
+
+// Whether P must stand right of Q in the commit list: greater horiz_x, or
+// the same horiz_x and a smaller b.
+static inline bool horiz_after(const VekActiveSeg *p, const VekActiveSeg *q) {
+  return p->horiz_x > q->horiz_x || (p->horiz_x == q->horiz_x && p->b < q->b);
+}
+
+// Links seg into the commit list: scanning from horiz_last, it passes every
+// record that must stand right of it (so equal keys keep insertion order).
+static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  VekActiveSeg *place_right = nullptr;
+  VekActiveSeg *place = ctx->horiz_last;
+  while (place != nullptr && horiz_after(place, seg)) {
+    place_right = place;
+    place = place->horiz_left;
+  }
+  seg->horiz_left = place;
+  seg->horiz_right = place_right;
+  if (place == nullptr)
+    ctx->horiz_first = seg;
+  else
+    place->horiz_right = seg;
+  if (place_right == nullptr)
+    ctx->horiz_last = seg;
+  else
+    place_right->horiz_left = seg;
+}
+
+// Enters seg in the commit list, ordered by horiz_x and, for equal horiz_x,
+// by b descending; equal keys go right of the records already there.
+static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  if (seg->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) {
+    vek_warn("*** attempt to put segment in horiz list twice\n");
+    return;
+  }
+  seg->flags |= VEK_ACTIVE_FLAGS_IN_HORIZ;
+  vek_svp_intersect_horiz_link(ctx, seg);
+}
+
+// Unlinks seg from the active list; seg's own links stay as they were.
+static void vek_svp_intersect_active_delete(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  VekActiveSeg *left = seg->left, *right = seg->right;
+  if (left != nullptr)
+    left->right = right;
+  else
+    ctx->active_head = right;
+  if (right != nullptr) right->left = left;
+}
+
+static void vek_svp_intersect_active_free(VekActiveSeg *seg) {
+  std::free(seg->stack);
+  std::free(seg);
+}
+
+// Exchanges left_seg and its right neighbour right_seg in the active list.
+static void vek_svp_intersect_swap_active(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg) {
+  right_seg->left = left_seg->left;
+  if (right_seg->left != nullptr)
+    right_seg->left->right = right_seg;
+  else
+    ctx->active_head = right_seg;
+  left_seg->right = right_seg->right;
+  if (left_seg->right != nullptr) left_seg->right->left = left_seg;
+  left_seg->left = right_seg;
+  right_seg->right = left_seg;
+}
+
+// ---- Crossing tests -----------------------------------------------------------
+
+// Distance from a record's line within which a point counts as on it.  The
+// line is normalised (a^2 + b^2 = 1), so this is a true distance: about 1e-5
+// of a pixel, far above the rounding error of coordinates up to some 1e8 and
+// far below anything visible.
+constexpr double kEpsilonA = 1e-5;
+
+enum { VEK_BREAK_LEFT = 1, VEK_BREAK_RIGHT = 2 };
+
+// The greater and the smaller x of seg's sub-piece, and seg's line at (x, y)
+// (positive to the right of a non-horizontal piece).
+static inline double greater_x(const VekActiveSeg *seg) { return seg->x[seg->flags & VEK_ACTIVE_FLAGS_BNEG]; }
+static inline double smaller_x(const VekActiveSeg *seg) { return seg->x[(seg->flags & VEK_ACTIVE_FLAGS_BNEG) ^ 1]; }
+static inline double line_at(const VekActiveSeg *seg, double x, double y) { return seg->a * x + seg->b * y + seg->c; }
+
+// Pushes a break point (x, y) on seg: the sub-piece now ends there, and an
+// event makes the sweep stop there.
+static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, double x, double y) {
+  if (seg->n_stack == seg->n_stack_max) {
+    seg->n_stack_max = seg->n_stack_max ? 2 * seg->n_stack_max : 1;
+    seg->stack = vek_renew(seg->stack, static_cast<size_t>(seg->n_stack_max));
+  }
+  seg->stack[seg->n_stack].x = x;
+  seg->stack[seg->n_stack].y = y;
+  seg->n_stack++;
+  seg->x[1] = x;
+  seg->y1 = y;
+  VekPriPoint *pri_pt = vek_new<VekPriPoint>(1);
+  pri_pt->x = x;
+  pri_pt->y = y;
+  pri_pt->user_data = seg;
+  vek_pri_insert(ctx->pq, pri_pt);
+}
+
+// Cuts seg's current (non-horizontal) piece at y and returns its x there,
+// taken from the input piece.  Below the sweep line the cut is a break point;
+// on it, seg's top moves to the cut and seg enters the commit list.
+static double vek_svp_intersect_break(VekIntersectCtx *ctx, VekActiveSeg *seg, double y) {
+  const VekSvpSeg *in_seg = seg->in_seg;
+  int in_curs = seg->in_curs;
+  double x0 = in_seg->points[in_curs - 1].x;
+  double y0 = in_seg->points[in_curs - 1].y;
+  double x1 = in_seg->points[in_curs].x;
+  double y1 = in_seg->points[in_curs].y;
+  double x = x0 + (x1 - x0) * ((y - y0) / (y1 - y0));
+  if (y > ctx->y) {
+    vek_svp_intersect_push_pt(ctx, seg, x, y);
+  } else {
+    seg->x[0] = x;
+    seg->y0 = y;
+    seg->horiz_x = x;
+    vek_svp_intersect_add_horiz(ctx, seg);
+  }
+  return x;
+}
+
+// Cuts the records next to seg that pass within kEpsilonA of (x, y) and
+// returns the record after which a segment starting at (x, y) goes (null for
+// the head of the active list).
+//
+// The examined stretch grows outwards from seg (left) and seg's right
+// neighbour (right).  Each cut may widen [x_min, x_max], the band in which
+// the next record on either side is measured:
+//
+//      left           right
+//   ... \    |  (x, y)  |    / ...     a record is cut when the band's near
+//        \   | x_min .. x_max /        edge lies within kEpsilonA of it
+//
+static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x, double y, VekActiveSeg *seg,
+                                                 int break_flags) {
+  VekActiveSeg *left = seg;
+  VekActiveSeg *right = left == nullptr ? ctx->active_head : left->right;
+  double x_min = x, x_max = x;
+  bool left_live = (break_flags & VEK_BREAK_LEFT) && left != nullptr;
+  bool right_live = (break_flags & VEK_BREAK_RIGHT) && right != nullptr;
+  while (left_live || right_live) {
+    if (left_live) {
+      if (x <= greater_x(left) && y != left->y0 && y < left->y1 && line_at(left, x_min, y) < kEpsilonA) {
+        double new_x = vek_svp_intersect_break(ctx, left, y);
+        if (new_x > x_max) {
+          x_max = new_x;
+          right_live = right != nullptr;
+        } else if (new_x < x_min) {
+          x_min = new_x;
+        }
+        left = left->left;
+        left_live = left != nullptr;
+      } else {
+        left_live = false;
+      }
+    } else {
+      if (x >= smaller_x(right) && y != right->y0 && y < right->y1 && line_at(right, x_max, y) > -kEpsilonA) {
+        double new_x = vek_svp_intersect_break(ctx, right, y);
+        if (new_x < x_min) {
+          x_min = new_x;
+          left_live = left != nullptr;
+        } else if (new_x >= x_max) {
+          x_max = new_x;
+        }
+        right = right->right;
+        right_live = right != nullptr;
+      } else {
+        right_live = false;
+      }
+    }
+  }
+
+  // The last cut record that does not lie right of the point, else left.
+  VekActiveSeg *result = left;
+  for (VekActiveSeg *test = left == nullptr ? ctx->active_head : left->right; test != right; test = test->right) {
+    double test_x = y == test->y0 ? test->x[0] : test->x[1];
+    if (test_x <= x) result = test;
+  }
+  return result;
+}
+
+// Tests the neighbours left_seg and right_seg (its right neighbour) for a
+// change of order below the sweep line.  Returns 1 when it swapped them.
+//
+// Coinciding tops: the pair is put in the order of its bottoms at once.
+// Otherwise a crossing below the line gives both records a break point at
+// the crossing (nothing is swapped until the sweep reaches it); a crossing
+// on the sweep line itself is resolved at once.
+static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
+                                        int break_flags) {
+  // The three tests on the bottoms, shared by both cases.  0: in order.
+  auto bottoms_cross = [&]() -> bool {
+    if (left_seg->y1 < right_seg->y1) {
+      // L ends first: is its end right of R?
+      double left_x1 = left_seg->x[1];
+      if (left_x1 < smaller_x(right_seg) || left_seg->y1 == right_seg->y0) return false;
+      double d = line_at(right_seg, left_x1, left_seg->y1);
+      if (d < -kEpsilonA) return false;
+      if (d < kEpsilonA) {
+        double right_x1 = vek_svp_intersect_break(ctx, right_seg, left_seg->y1);
+        if (left_x1 <= right_x1) return false;
+      }
+    } else if (left_seg->y1 > right_seg->y1) {
+      // R ends first: is its end left of L?
+      double right_x1 = right_seg->x[1];
+      if (right_x1 > greater_x(left_seg) || right_seg->y1 == left_seg->y0) return false;
+      double d = line_at(left_seg, right_x1, right_seg->y1);
+      if (d > kEpsilonA) return false;
+      if (d > -kEpsilonA) {
+        double left_x1 = vek_svp_intersect_break(ctx, left_seg, right_seg->y1);
+        if (left_x1 <= right_x1) return false;
+      }
+    } else if (left_seg->x[1] <= right_seg->x[1]) {
+      return false;
+    }
+    return true;
+  };
+
+  if (left_seg->y0 == right_seg->y0 && left_seg->x[0] == right_seg->x[0]) {
+    if (!bottoms_cross()) return 0;
+    vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+    return 1;
+  }
+  if (!bottoms_cross()) return 0;
+
+  // The crossing of L's input piece P-Q with R's line: d0 and d1 are the
+  // signed distances of P and Q from it, t = d0 / (d0 - d1) where d is 0.
+  const VekSvpSeg *in_seg = left_seg->in_seg;
+  int in_curs = left_seg->in_curs;
+  double px = in_seg->points[in_curs - 1].x;
+  double py = in_seg->points[in_curs - 1].y;
+  double qx = in_seg->points[in_curs].x;
+  double qy = in_seg->points[in_curs].y;
+  double d0 = line_at(right_seg, px, py);
+  double d1 = line_at(right_seg, qx, qy);
+  double x, y;
+  if (d0 == d1) {
+    x = px;
+    y = py;
+  } else {
+    double t = d0 / (d0 - d1);
+    if (t <= 0) {
+      x = px;
+      y = py;
+    } else if (t >= 1) {
+      x = qx;
+      y = qy;
+    } else {
+      x = px + t * (qx - px);
+      y = py + t * (qy - py);
+    }
+  }
+
+  // Clamp into R's sub-piece, first match only.
+  if (y < right_seg->y0) {
+    x = right_seg->x[0];
+    y = right_seg->y0;
+  } else if (y > right_seg->y1) {
+    x = right_seg->x[1];
+    y = right_seg->y1;
+  } else if (x < smaller_x(right_seg)) {
+    x = smaller_x(right_seg);
+  } else if (x > greater_x(right_seg)) {
+    x = greater_x(right_seg);
+  }
+  // Rounding can put the crossing of two records that are in order on the
+  // sweep line a few ulps above it (R's top may lie above the line too).  A
+  // break point there would send the sweep back up and give output segments
+  // points that go up; the two cross on the line instead.
+  if (y < ctx->y) y = ctx->y;
+
+  if (y == left_seg->y0) {
+    if (y != right_seg->y0) {
+      vek_svp_intersect_push_pt(ctx, right_seg, x, y);
+      if ((break_flags & VEK_BREAK_RIGHT) && right_seg->right != nullptr)
+        vek_svp_intersect_add_point(ctx, x, y, right_seg->right, break_flags);
+    } else {
+      // Both start on the sweep line and cross right there: the less steep
+      // record (the loser) moves its top to the steeper one's, and the
+      // horizontal winding between the two tops moves with it.
+      VekActiveSeg *winner, *loser;
+      if (left_seg->a > right_seg->a) {
+        winner = left_seg;
+        loser = right_seg;
+      } else {
+        winner = right_seg;
+        loser = left_seg;
+      }
+      loser->x[0] = winner->x[0];
+      loser->horiz_x = loser->x[0];
+      loser->horiz_delta_wind += loser->delta_wind;
+      winner->horiz_delta_wind -= loser->delta_wind;
+      vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+      return 1;
+    }
+  } else if (y == right_seg->y0) {
+    vek_svp_intersect_push_pt(ctx, left_seg, x, y);
+    if ((break_flags & VEK_BREAK_LEFT) && left_seg->left != nullptr)
+      vek_svp_intersect_add_point(ctx, x, y, left_seg->left, break_flags);
+  } else {
+    vek_svp_intersect_push_pt(ctx, left_seg, x, y);
+    vek_svp_intersect_push_pt(ctx, right_seg, x, y);
+    if ((break_flags & VEK_BREAK_LEFT) && left_seg->left != nullptr)
+      vek_svp_intersect_add_point(ctx, x, y, left_seg->left, break_flags);
+    if ((break_flags & VEK_BREAK_RIGHT) && right_seg->right != nullptr)
+      vek_svp_intersect_add_point(ctx, x, y, right_seg->right, break_flags);
+  }
+  return 0;
+}
+
+// Tests seg, which has just entered or changed, against its neighbours until
+// no neighbour on either side calls for a swap.  left and right are the two
+// cursors; a swap moves seg one place, and the cursor follows it.
+static void vek_svp_intersect_insert_cross(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  VekActiveSeg *left = seg, *right = seg;
+  for (;;) {
+    if (left != nullptr) {
+      VekActiveSeg *leftc = left->left;
+      while (leftc != nullptr && (leftc->flags & VEK_ACTIVE_FLAGS_DEL)) leftc = leftc->left;
+      if (leftc != nullptr && vek_svp_intersect_test_cross(ctx, leftc, left, VEK_BREAK_LEFT)) {
+        if (left == right || right == nullptr) right = left->right;
+      } else {
+        left = nullptr;
+      }
+    } else if (right != nullptr && right->right != nullptr) {
+      VekActiveSeg *rightc = right->right;
+      while (rightc != nullptr && (rightc->flags & VEK_ACTIVE_FLAGS_DEL)) rightc = rightc->right;
+      if (rightc != nullptr && vek_svp_intersect_test_cross(ctx, right, rightc, VEK_BREAK_RIGHT)) {
+        if (left == right || left == nullptr) left = right->left;
+      } else {
+        right = nullptr;
+      }
+    } else {
+      break;
+    }
+  }
+}
+
+// ---- The sweep ------------------------------------------------------------------
+
+static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, double x0, double x1);
+
+// Places seg's new sub-piece among its neighbours.
+static void vek_svp_intersect_insert_line(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  if (seg->y1 == seg->y0) {
+    vek_svp_intersect_horiz(ctx, seg, seg->x[0], seg->x[1]);
+  } else {
+    vek_svp_intersect_insert_cross(ctx, seg);
+    vek_svp_intersect_add_horiz(ctx, seg);
+  }
+}
+
+// A horizontal sub-piece of seg runs along the sweep line from x0 to x1.  A
+// stub H carries its start (and seg's output segment so far) into the
+// commit; seg moves past the records the piece runs over, cutting them on
+// the line, and ends up at x1:
+//
+//     x1 <-------------- x0           running left: seg leaves its place
+//       |   L2   L1    seg            and passes L1, then L2; each is cut
+//       |   /    /      |             at the sweep line unless it starts
+//                                     or ends there.
+//
+// In the commit H contributes +delta_wind at x0 and seg -delta_wind at x1, so
+// the horizontal winding is non-zero exactly between the two.
+static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, double x0, double x1) {
+  if (x0 == x1) return;
+
+  VekActiveSeg *hs = vek_svp_intersect_new_seg();
+  hs->flags = VEK_ACTIVE_FLAGS_DEL | (seg->flags & VEK_ACTIVE_FLAGS_OUT);
+  if (seg->flags & VEK_ACTIVE_FLAGS_OUT) ctx->out->add_point(ctx->out, seg->seg_id, x0, ctx->y);
+  hs->seg_id = seg->seg_id;
+  hs->horiz_x = x0;
+  hs->horiz_delta_wind = seg->delta_wind;
+  hs->stack = nullptr;
+  seg->horiz_delta_wind -= seg->delta_wind;
+  vek_svp_intersect_add_horiz(ctx, hs);
+
+  bool first = true;
+  if (x0 > x1) {
+    for (VekActiveSeg *left = seg->left; left != nullptr; left = seg->left) {
+      if (greater_x(left) <= x1) break;
+      if (smaller_x(left) <= x1 && line_at(left, x1, ctx->y) >= 0) break;
+      if (left->y0 != ctx->y && left->y1 != ctx->y) vek_svp_intersect_break(ctx, left, ctx->y);
+      vek_svp_intersect_swap_active(ctx, left, seg);
+      if (first && left->right != nullptr) vek_svp_intersect_test_cross(ctx, left, left->right, VEK_BREAK_RIGHT);
+      first = false;
+    }
+  } else {
+    for (VekActiveSeg *right = seg->right; right != nullptr; right = seg->right) {
+      if (smaller_x(right) >= x1) break;
+      if (greater_x(right) >= x1 && line_at(right, x1, ctx->y) <= 0) break;
+      if (right->y0 != ctx->y && right->y1 != ctx->y) vek_svp_intersect_break(ctx, right, ctx->y);
+      vek_svp_intersect_swap_active(ctx, seg, right);
+      if (first && right->left != nullptr) vek_svp_intersect_test_cross(ctx, right->left, right, VEK_BREAK_RIGHT);
+      first = false;
+    }
+  }
+
+  seg->x[0] = x1;
+  seg->x[1] = x1;
+  seg->horiz_x = x1;
+  seg->flags &= ~VEK_ACTIVE_FLAGS_OUT;
+}
+
+// Input segment in_seg enters the sweep at its first point P.
+static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_seg) {
+  VekActiveSeg *seg = vek_svp_intersect_new_seg();
+  seg->flags = 0;
+  seg->in_seg = in_seg;
+  seg->in_curs = 0;
+  seg->n_stack_max = kStackInitialPoints;
+  seg->stack = vek_new<VekPoint>(kStackInitialPoints);
+  seg->horiz_delta_wind = 0;
+  seg->wind_left = 0;
+  VekPriPoint *pri_pt = vek_new<VekPriPoint>(1);
+  pri_pt->user_data = seg;
+  vek_svp_intersect_setup_seg(seg, pri_pt);
+  vek_pri_insert(ctx->pq, pri_pt);
+
+  // The candidate: the last record, scanning from the left, that P does not
+  // lie left of.
+  double x0 = in_seg->points[0].x;
+  double y0 = in_seg->points[0].y;
+  VekActiveSeg *last = nullptr;
+  for (VekActiveSeg *test = ctx->active_head; test != nullptr; test = test->right) {
+    if (x0 < greater_x(test)) {
+      if (x0 < smaller_x(test)) break;
+      if (line_at(test, x0, y0) < 0) break;
+    }
+    last = test;
+  }
+
+  VekActiveSeg *left = vek_svp_intersect_add_point(ctx, x0, y0, last, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
+  seg->left = left;
+  if (left == nullptr) {
+    seg->right = ctx->active_head;
+    ctx->active_head = seg;
+  } else {
+    seg->right = left->right;
+    left->right = seg;
+  }
+  if (seg->right != nullptr) seg->right->left = seg;
+
+  seg->delta_wind = in_seg->dir ? 1 : -1;
+  seg->horiz_x = x0;
+  vek_svp_intersect_insert_line(ctx, seg);
+}
+
+// The sweep reached the nearest break point of seg: it becomes the top of
+// the next sub-piece.  The writer gets no point here; the commit decides
+// whether the output segment bends.
+static void vek_svp_intersect_process_intersection(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  int n_stack = --seg->n_stack;
+  seg->x[1] = seg->stack[n_stack - 1].x;
+  seg->y1 = seg->stack[n_stack - 1].y;
+  seg->x[0] = seg->stack[n_stack].x;
+  seg->y0 = seg->stack[n_stack].y;
+  seg->horiz_x = seg->x[0];
+  vek_svp_intersect_insert_line(ctx, seg);
+}
+
+// The sweep reached the lower end of seg's current piece: start the next
+// piece with pri_pt, or retire seg when the input segment is finished.
+static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg *seg, VekPriPoint *pri_pt) {
+  const VekSvpSeg *in_seg = seg->in_seg;
+  VekSvpWriter *out = ctx->out;
+  if (seg->flags & VEK_ACTIVE_FLAGS_OUT) out->add_point(out, seg->seg_id, seg->x[1], seg->y1);
+  if (seg->in_curs + 1 == in_seg->n_points) {
+    VekActiveSeg *left = seg->left, *right = seg->right;
+    seg->flags |= VEK_ACTIVE_FLAGS_DEL;
+    vek_svp_intersect_add_horiz(ctx, seg);
+    vek_svp_intersect_active_delete(ctx, seg);
+    if (left != nullptr && right != nullptr)
+      vek_svp_intersect_test_cross(ctx, left, right, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
+    std::free(pri_pt);
+  } else {
+    seg->horiz_x = seg->x[1];
+    vek_svp_intersect_setup_seg(seg, pri_pt);
+    vek_pri_insert(ctx->pq, pri_pt);
+    vek_svp_intersect_insert_line(ctx, seg);
+  }
+}
+
+// Restores the order of the commit list.  A record's horiz_x can change
+// while it is in the list: a crossing on the sweep line moves the less steep
+// record's top, a horizontal piece or a break point of a record already
+// entered on this line moves its x.  Those moves are a few ulps at most, but
+// a record left out of place makes the commit write a horizontal piece
+// backwards and start segments out of x order.  The list is almost always in
+// order, so it is checked first; otherwise a stable insertion sort under the
+// insertion rule of vek_svp_intersect_add_horiz rebuilds it.
+static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
+  VekActiveSeg *p = ctx->horiz_first;
+  while (p != nullptr && p->horiz_right != nullptr && !horiz_after(p, p->horiz_right)) p = p->horiz_right;
+  if (p == nullptr || p->horiz_right == nullptr) return;
+  VekActiveSeg *rest = ctx->horiz_first;
+  ctx->horiz_first = nullptr;
+  ctx->horiz_last = nullptr;
+  while (rest != nullptr) {
+    VekActiveSeg *seg = rest;
+    rest = rest->horiz_right;
+    vek_svp_intersect_horiz_link(ctx, seg);
+  }
+}
+
+// Writes out what happened on the sweep line.  Runs of commit-list records
+// with equal horiz_x are taken left to right; w is the winding number just
+// right of the records handled so far, h the winding along the line between
+// runs (from horizontal pieces), last_x the previous run's x.
+static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
+  VekSvpWriter *out = ctx->out;
+  vek_svp_intersect_horiz_sort(ctx);
+  int winding_number = 0;
+  int horiz_wind = 0;
+  double last_x = 0;
+  VekActiveSeg *seg = ctx->horiz_first;
+  while (seg != nullptr) {
+    double x = seg->horiz_x;
+
+    if (horiz_wind != 0) {
+      int seg_id = out->add_segment(out, winding_number, horiz_wind, last_x, ctx->y);
+      out->add_point(out, seg_id, x, ctx->y);
+      out->close_segment(out, seg_id);
+    }
+
+    VekActiveSeg *curs = seg;
+    while (curs != nullptr && curs->horiz_x == x && (curs->flags & VEK_ACTIVE_FLAGS_DEL)) curs = curs->horiz_right;
+    if (curs != nullptr && curs->horiz_x == x) {
+      // The leftmost active record at x, and the winding number left of it.
+      VekActiveSeg *left;
+      for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
+      winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
+      for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
+        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number) {
+          if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
+            out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
+            out->close_segment(out, curs->seg_id);
+          }
+          curs->seg_id = out->add_segment(out, winding_number, curs->delta_wind, x, ctx->y);
+          curs->flags |= VEK_ACTIVE_FLAGS_OUT;
+        }
+        curs->wind_left = winding_number;
+        winding_number += curs->delta_wind;
+      }
+    }
+
+    do {
+      VekActiveSeg *next = seg->horiz_right;
+      seg->flags &= ~VEK_ACTIVE_FLAGS_IN_HORIZ;
+      horiz_wind += seg->horiz_delta_wind;
+      seg->horiz_delta_wind = 0;
+      if (seg->flags & VEK_ACTIVE_FLAGS_DEL) {
+        if (seg->flags & VEK_ACTIVE_FLAGS_OUT) out->close_segment(out, seg->seg_id);
+        vek_svp_intersect_active_free(seg);
+      }
+      seg = next;
+    } while (seg != nullptr && seg->horiz_x == x);
+
+    last_x = x;
+  }
+  ctx->horiz_first = nullptr;
+  ctx->horiz_last = nullptr;
+}
+
+namespace {
+
+// Whether an input segment can be swept: two points or more, all finite.
+bool vek_svp_intersect_seg_ok(const VekSvpSeg *seg) {
+  if (seg->n_points < 2 || seg->points == nullptr) return false;
+  for (int i = 0; i < seg->n_points; i++)
+    if (!std::isfinite(seg->points[i].x) || !std::isfinite(seg->points[i].y)) return false;
+  return true;
+}
+
+// The segments of `in` that can be swept, as a new SVP block sharing their
+// point arrays (free the block alone), or null when all of them can.
+VekSvp *vek_svp_intersect_sweepable(const VekSvp *in) {
+  int n_bad = 0;
+  for (int i = 0; i < in->n_segs; i++)
+    if (!vek_svp_intersect_seg_ok(&in->segs[i])) n_bad++;
+  if (n_bad == 0) return nullptr;
+  vek_warn("vek_svp_intersector: %d segments with fewer than two points or non-finite coordinates left out\n", n_bad);
+  VekSvp *kept = vek_svp_new(in->n_segs - n_bad);
+  for (int i = 0; i < in->n_segs; i++)
+    if (vek_svp_intersect_seg_ok(&in->segs[i])) kept->segs[kept->n_segs++] = in->segs[i];
+  return kept;
+}
+
+} // namespace
+
+void vek_svp_intersector(const VekSvp *in, VekSvpWriter *out) {
+  if (in->n_segs == 0) return;
+  VekSvp *kept = vek_svp_intersect_sweepable(in);
+  if (kept != nullptr) in = kept;
+  if (in->n_segs == 0) {
+    std::free(kept);
+    return;
+  }
+
+  VekIntersectCtx *ctx = vek_new<VekIntersectCtx>(1);
+  ctx->in = in;
+  ctx->out = out;
+  ctx->pq = vek_pri_new();
+  ctx->active_head = nullptr;
+  ctx->horiz_first = nullptr;
+  ctx->horiz_last = nullptr;
+  ctx->in_curs = 0;
+
+  VekPriPoint *first_point = vek_new<VekPriPoint>(1);
+  first_point->x = in->segs[0].points[0].x;
+  first_point->y = in->segs[0].points[0].y;
+  first_point->user_data = nullptr;
+  ctx->y = first_point->y;
+  vek_pri_insert(ctx->pq, first_point);
+
+  while (!vek_pri_empty(ctx->pq)) {
+    VekPriPoint *pri_point = vek_pri_choose(ctx->pq);
+    VekActiveSeg *seg = static_cast<VekActiveSeg *>(pri_point->user_data);
+    if (ctx->y != pri_point->y) {
+      vek_svp_intersect_horiz_commit(ctx);
+      ctx->y = pri_point->y;
+    }
+    if (seg == nullptr) {
+      // The next input segment enters; the event is reused for the one after.
+      vek_svp_intersect_add_seg(ctx, &in->segs[ctx->in_curs++]);
+      if (ctx->in_curs < in->n_segs) {
+        const VekSvpSeg *next = &in->segs[ctx->in_curs];
+        pri_point->x = next->points[0].x;
+        pri_point->y = next->points[0].y;
+        vek_pri_insert(ctx->pq, pri_point);
+      } else {
+        std::free(pri_point);
+      }
+    } else if (seg->n_stack > 1) {
+      vek_svp_intersect_process_intersection(ctx, seg);
+      std::free(pri_point);
+    } else {
+      vek_svp_intersect_advance_cursor(ctx, seg, pri_point);
+    }
+  }
+
+  vek_svp_intersect_horiz_commit(ctx);
+  vek_pri_free(ctx->pq);
+  std::free(ctx);
+  std::free(kept);
+}

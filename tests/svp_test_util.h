@@ -1,0 +1,310 @@
+// Test helpers for sorted vector paths, shared by the test families that
+// produce or consume SVPs:
+//
+//  - random closed polygons (vpaths) of several kinds, built to force the
+//    degenerate cases of a sweep: shared vertices, collinear overlapping
+//    edges, horizontal edges, duplicate contours;
+//  - winding numbers computed independently of any SVP code, straight from
+//    a polygon's edges, and the winding number of an SVP at a point;
+//  - a validity check of an SVP as a renderer needs it;
+//  - an SVP made by concatenating two SVPs' segments in sorted order.
+//
+// Everything is header-only and uses only the public C interface.
+#ifndef VEK_TEST_SVP_TEST_UTIL_H
+#define VEK_TEST_SVP_TEST_UTIL_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libvek.h"
+
+namespace svp_test {
+
+// ---- Polygons ---------------------------------------------------------------
+
+// One closed contour: its vertices, the first not repeated at the end.
+using Contour = std::vector<VekPoint>;
+
+// A VEK_MOVETO ... VEK_END path closing every contour on its start point.
+// Free with free().
+inline VekVpath *vpath_from_contours(const std::vector<Contour> &contours) {
+  size_t n = 1;
+  for (const Contour &c : contours) n += c.size() + 1;
+  VekVpath *vp = static_cast<VekVpath *>(std::malloc(n * sizeof(VekVpath)));
+  size_t i = 0;
+  for (const Contour &c : contours) {
+    if (c.empty()) continue;
+    for (size_t j = 0; j <= c.size(); j++) {
+      const VekPoint &p = c[j % c.size()];
+      vp[i].code = j == 0 ? VEK_MOVETO : VEK_LINETO;
+      vp[i].x = p.x;
+      vp[i].y = p.y;
+      i++;
+    }
+  }
+  vp[i].code = VEK_END;
+  vp[i].x = vp[i].y = 0;
+  return vp;
+}
+
+// Kinds of random polygon input.
+enum class PolyKind {
+  Random,     // vertices anywhere in [0, size)^2: generic crossings
+  CoarseGrid, // vertices on a 5 x 5 grid: shared vertices, collinear
+              // overlapping edges, horizontal edges, exact degeneracies
+  FineGrid,   // integer vertices in [0, size)^2: many horizontals, some
+              // exact coincidences
+  Duplicated, // a random contour, then the same contour again (half the
+              // time reversed) and a coarse-grid one
+  Star        // a star polygon with its points on a circle
+};
+
+inline const char *poly_kind_name(PolyKind k) {
+  switch (k) {
+  case PolyKind::Random:
+    return "Random";
+  case PolyKind::CoarseGrid:
+    return "CoarseGrid";
+  case PolyKind::FineGrid:
+    return "FineGrid";
+  case PolyKind::Duplicated:
+    return "Duplicated";
+  case PolyKind::Star:
+    return "Star";
+  }
+  return "?";
+}
+
+// A random contour of n vertices of the given kind in [0, size)^2.
+inline Contour random_contour(std::mt19937 &rng, PolyKind kind, int n, double size) {
+  Contour c;
+  std::uniform_real_distribution<double> u(0, size);
+  switch (kind) {
+  case PolyKind::Random:
+  case PolyKind::Duplicated:
+    for (int i = 0; i < n; i++) c.push_back({u(rng), u(rng)});
+    break;
+  case PolyKind::CoarseGrid: {
+    std::uniform_int_distribution<int> g(0, 4);
+    for (int i = 0; i < n; i++) c.push_back({g(rng) * size / 4, g(rng) * size / 4});
+    break;
+  }
+  case PolyKind::FineGrid: {
+    std::uniform_int_distribution<int> g(0, static_cast<int>(size) - 1);
+    for (int i = 0; i < n; i++) c.push_back({static_cast<double>(g(rng)), static_cast<double>(g(rng))});
+    break;
+  }
+  case PolyKind::Star: {
+    // n points on a circle, joined k apart with k coprime to n.
+    int k = n / 2 - 1;
+    while (k > 1 && std::gcd(n, k) != 1) k--;
+    if (k < 1) k = 1;
+    double r = size / 2, phase = u(rng);
+    for (int i = 0; i < n; i++) {
+      double t = phase + 2 * std::numbers::pi * static_cast<double>((static_cast<long>(i) * k) % n) / n;
+      c.push_back({r + r * std::cos(t), r + r * std::sin(t)});
+    }
+    break;
+  }
+  }
+  return c;
+}
+
+// Contours for one random test case.
+inline std::vector<Contour> random_polygon(std::mt19937 &rng, PolyKind kind, int n, double size) {
+  std::vector<Contour> cs;
+  if (kind == PolyKind::Duplicated) {
+    Contour c = random_contour(rng, PolyKind::Random, n, size);
+    cs.push_back(c);
+    if (rng() & 1) std::reverse(c.begin(), c.end());
+    cs.push_back(c);
+    cs.push_back(random_contour(rng, PolyKind::CoarseGrid, n, size));
+  } else {
+    cs.push_back(random_contour(rng, kind, n, size));
+    if (kind != PolyKind::Star && (rng() & 1)) cs.push_back(random_contour(rng, kind, n / 2 + 3, size));
+  }
+  return cs;
+}
+
+// Prints contours as C++ initialisers, for replaying a failing case.
+inline std::string contours_to_string(const std::vector<Contour> &cs) {
+  std::ostringstream os;
+  os.precision(17);
+  os << "{";
+  for (const Contour &c : cs) {
+    os << "{";
+    for (const VekPoint &p : c) os << "{" << p.x << ", " << p.y << "}, ";
+    os << "}, ";
+  }
+  os << "}";
+  return os.str();
+}
+
+// ---- Winding numbers -------------------------------------------------------------
+
+// Winding number of the closed contours at (x, y), from their edges alone:
+// +1 for each edge running down (y increasing) that passes left of the
+// point, -1 for each running up.  Each edge covers the half-open y range
+// [min y, max y), so a point level with a vertex counts it once.
+inline int contours_winding(const std::vector<Contour> &cs, double x, double y) {
+  int w = 0;
+  for (const Contour &c : cs) {
+    for (size_t i = 0; i < c.size(); i++) {
+      const VekPoint &a = c[i], &b = c[(i + 1) % c.size()];
+      bool down = a.y <= y && y < b.y, up = b.y <= y && y < a.y;
+      if (!down && !up) continue;
+      double xc = a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y));
+      if (xc < x) w += down ? 1 : -1;
+    }
+  }
+  return w;
+}
+
+// Winding number of an SVP at (x, y): each piece left of the point that
+// spans y (half-open) adds +1 when its segment's dir is 1 and -1 when 0.
+inline int svp_winding(const VekSvp *svp, double x, double y) {
+  int w = 0;
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &s = svp->segs[i];
+    for (int j = 0; j + 1 < s.n_points; j++) {
+      const VekPoint &a = s.points[j], &b = s.points[j + 1];
+      if (!(a.y <= y && y < b.y)) continue;
+      double xc = a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y));
+      if (xc < x) w += s.dir ? 1 : -1;
+    }
+  }
+  return w;
+}
+
+// Distance from (x, y) to the segment a-b.
+inline double point_seg_dist(double x, double y, VekPoint a, VekPoint b) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  double l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+// Distance from (x, y) to the nearest edge of the contours.
+inline double contours_dist(const std::vector<Contour> &cs, double x, double y) {
+  double d = INFINITY;
+  for (const Contour &c : cs)
+    for (size_t i = 0; i < c.size(); i++) d = std::min(d, point_seg_dist(x, y, c[i], c[(i + 1) % c.size()]));
+  return d;
+}
+
+// Whether winding number w is inside under rule (the rule table).
+inline bool rule_inside(VekWindRule rule, int w) {
+  switch (rule) {
+  case VEK_WIND_RULE_NONZERO:
+    return w != 0;
+  case VEK_WIND_RULE_INTERSECT:
+    return w > 1;
+  case VEK_WIND_RULE_ODDEVEN:
+    return (w & 1) != 0;
+  case VEK_WIND_RULE_POSITIVE:
+    return w > 0;
+  }
+  return false;
+}
+
+// ---- Validity ---------------------------------------------------------------------
+
+// Checks what a renderer relies on in an SVP: every segment has at least two
+// points with non-decreasing y, a bbox spanning them; segments are ordered by
+// first point y, then x; no two pieces of different segments cross in their
+// interiors by more than `tol` (a crossing is proper when each piece has its
+// ends on opposite sides of the other's line, each more than tol away).
+// Returns an empty string when valid, else what is wrong.
+inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6) {
+  std::ostringstream err;
+  struct Piece {
+    VekPoint a, b;
+    int seg;
+  };
+  std::vector<Piece> pieces;
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &s = svp->segs[i];
+    if (s.n_points < 2) {
+      err << "segment " << i << " has " << s.n_points << " points";
+      return err.str();
+    }
+    for (int j = 0; j < s.n_points; j++) {
+      if (j > 0 && s.points[j].y < s.points[j - 1].y) {
+        err << "segment " << i << " point " << j << " goes up";
+        return err.str();
+      }
+      if (s.points[j].x < s.bbox.x0 || s.points[j].x > s.bbox.x1) {
+        err << "segment " << i << " point " << j << " outside bbox";
+        return err.str();
+      }
+    }
+    if (s.bbox.y0 != s.points[0].y || s.bbox.y1 != s.points[s.n_points - 1].y) {
+      err << "segment " << i << " bbox y0/y1 wrong";
+      return err.str();
+    }
+    if (i > 0) {
+      const VekPoint &p = svp->segs[i - 1].points[0], &q = s.points[0];
+      if (q.y < p.y || (q.y == p.y && q.x < p.x)) {
+        err << "segment " << i << " out of order";
+        return err.str();
+      }
+    }
+    for (int j = 0; j + 1 < s.n_points; j++) pieces.push_back({s.points[j], s.points[j + 1], i});
+  }
+  // Pairs of pieces whose y ranges overlap, found by a sort on the top y.
+  std::sort(pieces.begin(), pieces.end(), [](const Piece &p, const Piece &q) { return p.a.y < q.a.y; });
+  auto side = [](const Piece &p, VekPoint q) {
+    double dx = p.b.x - p.a.x, dy = p.b.y - p.a.y, l = std::hypot(dx, dy);
+    return l > 0 ? ((q.x - p.a.x) * dy - (q.y - p.a.y) * dx) / l : 0.0;
+  };
+  for (size_t i = 0; i < pieces.size(); i++) {
+    for (size_t j = i + 1; j < pieces.size() && pieces[j].a.y <= pieces[i].b.y; j++) {
+      const Piece &p = pieces[i], &q = pieces[j];
+      if (p.seg == q.seg) continue;
+      double d1 = side(p, q.a), d2 = side(p, q.b), d3 = side(q, p.a), d4 = side(q, p.b);
+      bool pq = (d1 > tol && d2 < -tol) || (d1 < -tol && d2 > tol);
+      bool qp = (d3 > tol && d4 < -tol) || (d3 < -tol && d4 > tol);
+      if (pq && qp) {
+        err.precision(17);
+        err << "segments " << p.seg << " and " << q.seg << " cross: (" << p.a.x << "," << p.a.y << ")-(" << p.b.x << ","
+            << p.b.y << ") and (" << q.a.x << "," << q.a.y << ")-(" << q.b.x << "," << q.b.y << ")";
+        return err.str();
+      }
+    }
+  }
+  return "";
+}
+
+// ---- Combining SVPs ------------------------------------------------------------------
+
+// A new SVP holding copies of the segments of a and b, sorted with
+// vek_svp_seg_compare: the plain merge a boolean operation sweeps.  Free
+// with vek_svp_free.
+inline VekSvp *svp_merge(const VekSvp *a, const VekSvp *b) {
+  int n = a->n_segs + b->n_segs;
+  VekSvp *m = static_cast<VekSvp *>(std::malloc(sizeof(VekSvp) + sizeof(VekSvpSeg) * (n > 0 ? n : 1)));
+  m->n_segs = 0;
+  for (const VekSvp *s : {a, b}) {
+    for (int i = 0; i < s->n_segs; i++) {
+      VekSvpSeg seg = s->segs[i];
+      seg.points = static_cast<VekPoint *>(std::malloc(sizeof(VekPoint) * seg.n_points));
+      std::memcpy(seg.points, s->segs[i].points, sizeof(VekPoint) * seg.n_points);
+      m->segs[m->n_segs++] = seg;
+    }
+  }
+  std::qsort(m->segs, static_cast<size_t>(m->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  return m;
+}
+
+} // namespace svp_test
+
+#endif
