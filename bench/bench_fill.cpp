@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kSide = 1024;
-constexpr int kStride = 3 * kSide;
+constexpr int kStride = 3 * kSide; // RGB rows
 constexpr uint32_t kFg = 0x3366cc; // channels differ: no byte-fill shortcut
 constexpr uint32_t kBg = 0x000000;
 
@@ -101,45 +101,37 @@ void BM_SvpFromVpath(benchmark::State &state) {
   free_scene(s);
 }
 
-void BM_RgbSvpAA(benchmark::State &state) {
+// Renders every piece of the scene state.range(0) into a buffer of
+// bytes_per_pixel bytes a pixel with draw(piece, pixel (x0, y0), stride).
+template <typename Draw> void run_renderer(benchmark::State &state, int bytes_per_pixel, Draw draw) {
   Scene s = make_scene(static_cast<int>(state.range(0)));
-  std::vector<uint8_t> buf(static_cast<size_t>(kStride) * kSide);
+  const int stride = bytes_per_pixel * kSide;
+  std::vector<uint8_t> buf(static_cast<size_t>(stride) * kSide, 0x40);
   for (auto _ : state) {
-    for (const Piece &p : s.pieces)
-      vek_rgb_svp_aa(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, kFg, kBg,
-                     buf.data() + p.rect.y0 * kStride + p.rect.x0 * 3, kStride, nullptr);
+    for (const Piece &p : s.pieces) draw(p, buf.data() + p.rect.y0 * stride + p.rect.x0 * bytes_per_pixel, stride);
     benchmark::ClobberMemory();
   }
   state.SetLabel(kSceneNames[state.range(0)]);
   if (s.whole_buffer) state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buf.size()));
   free_scene(s);
+}
+
+void BM_RgbSvpAA(benchmark::State &state) {
+  run_renderer(state, 3, [](const Piece &p, uint8_t *origin, int stride) {
+    vek_rgb_svp_aa(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, kFg, kBg, origin, stride, nullptr);
+  });
 }
 
 void BM_RgbSvpAlpha(benchmark::State &state) {
-  Scene s = make_scene(static_cast<int>(state.range(0)));
-  std::vector<uint8_t> buf(static_cast<size_t>(kStride) * kSide, 0x40);
-  for (auto _ : state) {
-    for (const Piece &p : s.pieces)
-      vek_rgb_svp_alpha(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, (kFg << 8) | 0xff,
-                        buf.data() + p.rect.y0 * kStride + p.rect.x0 * 3, kStride);
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(kSceneNames[state.range(0)]);
-  free_scene(s);
+  run_renderer(state, 3, [](const Piece &p, uint8_t *origin, int stride) {
+    vek_rgb_svp_alpha(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, (kFg << 8) | 0xff, origin, stride);
+  });
 }
 
 void BM_GraySvpAA(benchmark::State &state) {
-  Scene s = make_scene(static_cast<int>(state.range(0)));
-  std::vector<uint8_t> buf(static_cast<size_t>(kSide) * kSide);
-  for (auto _ : state) {
-    for (const Piece &p : s.pieces)
-      vek_gray_svp_aa(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, buf.data() + p.rect.y0 * kSide + p.rect.x0,
-                      kSide);
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(kSceneNames[state.range(0)]);
-  if (s.whole_buffer) state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buf.size()));
-  free_scene(s);
+  run_renderer(state, 1, [](const Piece &p, uint8_t *origin, int stride) {
+    vek_gray_svp_aa(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, origin, stride);
+  });
 }
 
 // The limit: one memset of the buffer (RGB: 3 bytes a pixel, gray: 1).

@@ -147,10 +147,7 @@ void draw_scene(Image &img) {
 
   // Top left: opaque polygons and circles.
   Path tri;
-  tri.move(110, 40);
-  tri.line(30, 200);
-  tri.line(170, 190);
-  tri.line(110, 40);
+  tri.polygon({{110, 40}, {30, 200}, {170, 190}});
   blend(img, view, tri, 0x2a6fdbff);
   Path hex;
   hex.star(225, 80, 55, 6, 1, M_PI / 12);
@@ -162,10 +159,7 @@ void draw_scene(Image &img) {
     blend(img, view, c, dots[i]);
   }
   Path sliver; // a long thin wedge: sub-pixel widths along its length
-  sliver.move(20, 225);
-  sliver.line(300, 216);
-  sliver.line(300, 212);
-  sliver.line(20, 225);
+  sliver.polygon({{20, 225}, {300, 216}, {300, 212}});
   blend(img, view, sliver, 0x303040ff);
 
   // Top right: the plain signed sum.  The pentagram's centre has winding
