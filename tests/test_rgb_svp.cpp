@@ -220,6 +220,29 @@ TEST(RgbSvpAlpha, ReversedAndDoubledCoverage) {
   vek_svp_free(twice);
 }
 
+// Paths with non-finite and huge coordinates draw into a buffer of exactly
+// the rectangle's size without touching anything outside it (the sanitizer
+// build checks the bounds).
+TEST(RgbSvp, BadCoordinatesStayInTheBuffer) {
+  const double nan = std::nan(""), inf = INFINITY;
+  const std::vector<Poly> polys = {
+      {{nan, 1}, {3, 5}, {1, 4}, {nan, 1}},
+      {{-inf, 0}, {inf, 5}, {2, 6}, {-inf, 0}},
+      {{-1e300, 0}, {1e300, 5}, {3, -1e300}, {-1e300, 0}},
+      {{2, 1}, {2, 1e300}, {6, 1e300}, {6, 1}, {2, 1}},
+  };
+  for (const Poly &poly : polys) {
+    VekSvp *svp = svp_of({poly, rect(1, 1, 3, 3)});
+    const int w = 7, h = 6;
+    std::vector<uint8_t> rgb(w * h * 3), gray(w * h);
+    vek_rgb_svp_aa(svp, 0, 0, w, h, 0xffffff, 0, rgb.data(), w * 3, nullptr);
+    vek_rgb_svp_alpha(svp, 0, 0, w, h, 0x20406080, rgb.data(), w * 3);
+    vek_rgb_svp_alpha(svp, 0, 0, w, h, 0x204060ff, rgb.data(), w * 3);
+    vek_gray_svp_aa(svp, 0, 0, w, h, gray.data(), w);
+    vek_svp_free(svp);
+  }
+}
+
 // Gray levels of random polygons are their exact pixel areas, rounded
 // (modulo 256).
 TEST(GraySvp, LevelsAreAreas) {
