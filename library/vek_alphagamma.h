@@ -14,10 +14,7 @@
 
 VEK_BEGIN_DECLS
 
-#ifndef VEK_ALPHAGAMMA_TYPEDEF
-#define VEK_ALPHAGAMMA_TYPEDEF
 typedef struct _VekAlphaGamma VekAlphaGamma;
-#endif
 
 /* One heap block: the fixed fields followed by the 2^linear_bits bytes of
  * from_linear.  Release it with vek_alphagamma_free. */

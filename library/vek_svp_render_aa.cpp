@@ -88,8 +88,12 @@ struct StepList {
       steps[n].x = x;
       steps[n].delta = static_cast<int>(d);
       n++;
-      return;
+    } else {
+      add_out_of_order(x, d);
     }
+  }
+
+  [[gnu::noinline]] void add_out_of_order(int x, uint32_t d) {
     int j = n - 1;
     while (j >= 0 && steps[j].x > x) j--;
     if (j >= 0 && steps[j].x == x) {
@@ -103,8 +107,24 @@ struct StepList {
   }
 };
 
-// Truncation towards zero, saturating, as a value modulo 2^32.
-uint32_t trunc_u32(double v) { return static_cast<uint32_t>(vek_double_to_int(v)); }
+// Truncation towards zero, saturating (NaN gives 0); the same values as
+// vek_double_to_int with the in-range case tested first, as it is hot.
+inline int trunc_int(double v) {
+  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
+  return vek_double_to_int(v);
+}
+
+// floor, saturating like vek_floor_to_int.
+inline int floor_int(double v) {
+  if (v >= -2147483648.0 && v < 2147483648.0) {
+    int i = static_cast<int>(v);
+    return i - (v < i);
+  }
+  return vek_floor_to_int(v);
+}
+
+// Truncation as a value modulo 2^32.
+inline uint32_t trunc_u32(double v) { return static_cast<uint32_t>(trunc_int(v)); }
 
 // start + delta, summed in floating point and truncated towards zero; the
 // result is taken modulo 2^32 so that a start value beyond the int range
@@ -119,10 +139,13 @@ uint32_t add_truncated(uint32_t start, double delta) {
 //   delta  = (y_bot - y_top) * s: what every column right of the piece gets
 //   x_min, x_max: the piece's x extent within its band
 // The contributions add up to delta truncated, less what lies right of x1.
-void render_piece(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height, double x_min,
-                  double x_max, double dxdy) {
-  int ix_min = vek_floor_to_int(x_min);
-  int ix_max = vek_floor_to_int(x_max);
+void render_crossing(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height,
+                     double x_min, double x_max, int ix_min, int ix_max, double dxdy);
+
+inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height,
+                         double x_min, double x_max, double dxdy) {
+  int ix_min = floor_int(x_min);
+  int ix_max = floor_int(x_max);
   if (ix_min >= x1) return; // right of the area
   if (ix_max < x0) {        // left of the area: the whole area goes to start
     start = add_truncated(start, delta);
@@ -131,11 +154,18 @@ void render_piece(StepList &list, uint32_t &start, int x0, int x1, double delta,
   if (ix_min == ix_max) {
     // Within one column ix: the trapezoid right of the piece in column ix.
     int ix = ix_min;
-    int this_ = vek_double_to_int(delta * ((ix + 1) - (x_min + x_max) * 0.5));
+    int this_ = trunc_int(delta * ((ix + 1) - (x_min + x_max) * 0.5));
     list.add(ix, static_cast<uint32_t>(this_));
     if (ix + 1 < x1) list.add(ix + 1, trunc_u32(delta - this_));
     return;
   }
+  render_crossing(list, start, x0, x1, delta, s, height, x_min, x_max, ix_min, ix_max, dxdy);
+}
+
+// A piece that crosses columns ix_min .. ix_max (ix_min < ix_max), at
+// least one of them in [x0, x1).
+[[gnu::noinline]] void render_crossing(StepList &list, uint32_t &start, int x0, int x1, double delta, double s,
+                                       double height, double x_min, double x_max, int ix_min, int ix_max, double dxdy) {
   // Crossing columns ix_min .. ix_max.  rs is the height the piece spends
   // in a column it fully crosses.  `last` and `this_` are the cumulative
   // coverages of a column from this piece; the steps are their differences.
@@ -166,7 +196,7 @@ void render_piece(StepList &list, uint32_t &start, int x0, int x1, double delta,
   }
   if (ix_max < x1) {
     double t = x_max - ix_max;
-    int this_ = vek_double_to_int(s * (height - t * t * 0.5 * rs));
+    int this_ = trunc_int(s * (height - t * t * 0.5 * rs));
     list.add(ix_max, static_cast<uint32_t>(this_) - last);
     if (ix_max + 1 < x1) list.add(ix_max + 1, trunc_u32(delta - this_));
   }

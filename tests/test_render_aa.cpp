@@ -178,6 +178,55 @@ TEST(RenderAA, EmptyColumnRangeWritesNoStep) {
   vek_svp_free(svp);
 }
 
+// For pieces that span a whole scan line the steps are, to the bit, those
+// of the recipe with the piece's area delta = (y_bot - y_top) * 0xff0000
+// scaling the first and last columns: here it is restated for one sloped
+// edge crossing several columns per scan line.
+TEST(RenderAA, FullHeightPiecesFollowTheRecipe) {
+  for (double slope : {2.6, -2.6, 0.7, -0.35}) {
+    const double top_x = slope > 0 ? 0.3 : 11.7;
+    VekSvp *svp = svp_of_segments({{1, {{top_x, 0}, {top_x + 4 * slope, 4}}}});
+    std::vector<Line> lines = render_lines(svp, 0, 0, 12, 4);
+    double piece_x = top_x;
+    for (int y = 0; y < 4; y++, piece_x += slope) {
+      std::vector<std::pair<int, int>> want; // the recipe, steps merged by column
+      auto add = [&](int x, int d) {
+        if (x >= 12) return; // the window's right edge
+        if (!want.empty() && want.back().first == x)
+          want.back().second += d;
+        else
+          want.push_back({x, d});
+      };
+      const double delta = 1.0 * 16711680;
+      double x_min = std::min(piece_x, piece_x + slope), x_max = std::max(piece_x, piece_x + slope);
+      int ix_min = static_cast<int>(std::floor(x_min)), ix_max = static_cast<int>(std::floor(x_max));
+      if (ix_min == ix_max) {
+        int t = static_cast<int>(delta * ((ix_min + 1) - (x_min + x_max) * 0.5));
+        add(ix_min, t);
+        add(ix_min + 1, static_cast<int>(delta - t));
+      } else {
+        double rs = 1 / std::fabs(slope);
+        int last = static_cast<int>(delta * rs * 0.5 * ((ix_min + 1 - x_min) * (ix_min + 1 - x_min)));
+        add(ix_min, last);
+        for (int ix = ix_min + 1; ix < ix_max; ix++) {
+          int t = static_cast<int>((ix + 0.5 - x_min) * rs * 16711680);
+          add(ix, t - last);
+          last = t;
+        }
+        int t = static_cast<int>(delta * (1 - (x_max - ix_max) * (x_max - ix_max) * 0.5 * rs));
+        add(ix_max, t - last);
+        add(ix_max + 1, static_cast<int>(delta - t));
+      }
+      ASSERT_EQ(lines[y].steps.size(), want.size()) << "slope " << slope << " row " << y;
+      for (size_t k = 0; k < want.size(); k++) {
+        EXPECT_EQ(lines[y].steps[k].x, want[k].first) << "slope " << slope << " row " << y;
+        EXPECT_EQ(lines[y].steps[k].delta, want[k].second) << "slope " << slope << " row " << y;
+      }
+    }
+    vek_svp_free(svp);
+  }
+}
+
 // Coverage of every pixel against the exact area of the polygon inside it,
 // for random star-shaped polygons with vertices on pixel boundaries,
 // horizontal edges and slivers.

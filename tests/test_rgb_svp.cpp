@@ -37,10 +37,11 @@ VekSvp *ramp_svp() {
 
 TEST(RgbRun, FillWritesExactlyTheRun) {
   // All lengths and alignments, gray and coloured, against a byte model.
-  for (int offset = 0; offset < 4; offset++)
-    for (int n = -1; n < 60; n++)
+  // Lengths past the 64-pixel blocks plus their alignment prefix.
+  for (int offset = 0; offset < 32; offset++)
+    for (int n = -1; n < 200; n++)
       for (uint32_t rgb : {0x102030u, 0x777777u}) {
-        alignas(16) uint8_t buf[4 + 3 * 64 + 4];
+        alignas(32) uint8_t buf[32 + 3 * 200 + 4];
         std::memset(buf, 0xee, sizeof buf);
         uint8_t r = rgb >> 16, g = rgb >> 8, b = rgb;
         vek_rgb_fill_run(buf + offset, r, g, b, n);
@@ -217,6 +218,29 @@ TEST(RgbSvpAlpha, ReversedAndDoubledCoverage) {
   }
   vek_svp_free(neg);
   vek_svp_free(twice);
+}
+
+// Paths with non-finite and huge coordinates draw into a buffer of exactly
+// the rectangle's size without touching anything outside it (the sanitizer
+// build checks the bounds).
+TEST(RgbSvp, BadCoordinatesStayInTheBuffer) {
+  const double nan = std::nan(""), inf = INFINITY;
+  const std::vector<Poly> polys = {
+      {{nan, 1}, {3, 5}, {1, 4}, {nan, 1}},
+      {{-inf, 0}, {inf, 5}, {2, 6}, {-inf, 0}},
+      {{-1e300, 0}, {1e300, 5}, {3, -1e300}, {-1e300, 0}},
+      {{2, 1}, {2, 1e300}, {6, 1e300}, {6, 1}, {2, 1}},
+  };
+  for (const Poly &poly : polys) {
+    VekSvp *svp = svp_of({poly, rect(1, 1, 3, 3)});
+    const int w = 7, h = 6;
+    std::vector<uint8_t> rgb(w * h * 3), gray(w * h);
+    vek_rgb_svp_aa(svp, 0, 0, w, h, 0xffffff, 0, rgb.data(), w * 3, nullptr);
+    vek_rgb_svp_alpha(svp, 0, 0, w, h, 0x20406080, rgb.data(), w * 3);
+    vek_rgb_svp_alpha(svp, 0, 0, w, h, 0x204060ff, rgb.data(), w * 3);
+    vek_gray_svp_aa(svp, 0, 0, w, h, gray.data(), w);
+    vek_svp_free(svp);
+  }
 }
 
 // Gray levels of random polygons are their exact pixel areas, rounded
