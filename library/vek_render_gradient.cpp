@@ -154,27 +154,34 @@ void interval_color(const VekGradientStop &s0, const VekGradientStop &s1, double
   }
 }
 
+// The colour the stops define at position t in 0 .. 1.
+void lookup_color(const VekGradientStop *stops, int n_stops, double t, uint8_t *color) {
+  int i = 0;
+  while (i < n_stops && !(stops[i].offset > t)) i++;
+  if (i == 0) return stop_color(stops[0], color);
+  if (i == n_stops) return stop_color(stops[n_stops - 1], color);
+  interval_color(stops[i - 1], stops[i], t, color);
+}
+
 // The exact colour at position offset (fraction offset_fraction) in the
 // interval ix - 1 .. ix.  A fraction within EPSILON of an integer is taken
 // as the end of the interval (snap_to_start 0) or its start (snap_to_start
-// 1), whichever side of the wrap the run lies on.
+// 1), whichever side of the wrap the run lies on; but only where the
+// interval reaches the wrap (ends at 1, starts at 0): a falling run that
+// stops just above 0 in the first interval is at its start, and a rising
+// one just below 1 in the last interval is at its end, not a whole interval
+// beyond them.
 //
 // A padded gradient does not wrap: before 0 and from 1 on it keeps the end
-// stops' colours, and in between it looks the position up itself.  (The
-// interval and the snapping belong to the walk of a repeating gradient: a
-// run that climbs from below 0 and ends exactly on 0 would otherwise take
-// the fraction 0 as the end of its interval and paint the padding as a ramp
-// towards the last stop.)
+// stops' colours, and within EPSILON of 0 and 1 it looks the position up
+// where it lies.  (A run that climbs from below 0 and ends exactly on 0
+// would otherwise take the fraction 0 as the end of its interval and paint
+// the padding as a ramp towards the last stop.)
 void calc_color_at(const VekGradientStop *stops, int n_stops, VekGradientSpread spread, double offset,
                    double offset_fraction, int snap_to_start, int ix, uint8_t *color) {
   if (spread == VEK_GRADIENT_PAD) {
     if (offset < 0) return stop_color(stops[0], color);
     if (offset >= 1) return stop_color(stops[n_stops - 1], color);
-    int i = 0;
-    while (i < n_stops && !(stops[i].offset > offset)) i++;
-    if (i == 0) return stop_color(stops[0], color);
-    if (i == n_stops) return stop_color(stops[n_stops - 1], color);
-    return interval_color(stops[i - 1], stops[i], offset, color);
   }
   if (ix <= 0 || ix >= n_stops) {
     std::printf("WARNING! bad ix %d in calc_color_at() [internal error]\n", ix);
@@ -182,10 +189,14 @@ void calc_color_at(const VekGradientStop *stops, int n_stops, VekGradientSpread 
     std::abort();
   }
   double f = offset_fraction;
-  if (std::fabs(f) < EPSILON && !snap_to_start)
+  const bool near0 = std::fabs(f) < EPSILON, near1 = std::fabs(f - 1) < EPSILON;
+  if (spread == VEK_GRADIENT_PAD) {
+    if (near0 || near1) return lookup_color(stops, n_stops, offset, color);
+  } else if (near0 && !snap_to_start && stops[ix].offset > 1 - EPSILON) {
     f = 1.0;
-  else if (std::fabs(f - 1) < EPSILON && snap_to_start)
+  } else if (near1 && snap_to_start && stops[ix - 1].offset < EPSILON) {
     f = 0.0;
+  }
   interval_color(stops[ix - 1], stops[ix], f, color);
 }
 

@@ -415,4 +415,43 @@ TEST(RenderGradientRow8, NonFinitePositionsEndTheRow) {
       EXPECT_EQ(linear_rows({1e300, 0, c, sp, 0, nullptr}, stops, 3, 8, 0, 0, 50).size(), 1u);
 }
 
+// A hard stop (two stops at one offset): the run that climbs to it ends on
+// the colour it reached, not on the one beyond it.  Stops red 0, green 0.5,
+// blue 0.5, white 1, padded, a = 1/8: the first run ramps red to green over
+// the positions 0 to 0.5, the second from a quarter of the way from blue to
+// white towards white.
+TEST(RenderGradientRow8, HardStopEndsItsRunOnItsOwnSide) {
+  const Stops hard = {stop(0, kRed), stop(0.5, kGreen), stop(0.5, kBlue), stop(1, kWhite)};
+  auto rows = linear_rows({1.0 / 8, 0, 0, VEK_GRADIENT_PAD, 0, nullptr}, hard, 3, 8, 0, 0, 9);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<uint8_t>{255, 0,   0,   255, 204, 51,  0,   255, 153, 102, 0,   255,
+                                           102, 153, 0,   255, 51,  204, 0,   255, 64,  64,  255, 255,
+                                           112, 112, 255, 255, 160, 160, 255, 255, 207, 207, 255, 255}));
+}
+
+// Steep rows land within rounding of integer positions, just past a wrap or
+// just short of one; such a pixel takes a colour from its own side of the
+// seam or the other, never one extrapolated beyond an interval.  Hard stops
+// keep the colour on the side the run came from.
+TEST(RenderGradientRow8, SeamsAndHardStopsMatchStops) {
+  const Stops lists[] = {{stop(0, kBlack), stop(0.5, kWhite), stop(1, kBlack)},
+                         {stop(0, kRed), stop(0.3, kWhite), stop(0.6, kBlue), stop(1, kGreen)},
+                         {stop(0, kRed), stop(0.5, kGreen), stop(0.5, kBlue), stop(1, kWhite)}};
+  const VekGradientSpread spreads[] = {VEK_GRADIENT_PAD, VEK_GRADIENT_REFLECT, VEK_GRADIENT_REPEAT};
+  for (const Stops &stops : lists)
+    for (VekGradientSpread sp : spreads)
+      for (double a : {0.9, 0.7, 0.4, 0.14, 1.0 / 8, 1.0 / 45})
+        for (double sign : {1.0, -1.0})
+          for (int ci = -10; ci < 10; ci++) {
+            const double c = ci / 10.0;
+            auto rows = linear_rows({sign * a, 0, c, sp, 0, nullptr}, stops, 3, 8, -50, 0, 100);
+            ASSERT_EQ(rows.size(), 1u);
+            for (int x = 0; x < 100; x++)
+              for (int ch = 0; ch < 4; ch++)
+                ASSERT_TRUE(near_stops(stops, sp, sign * a * (x - 50) + c, sign * a, ch, rows[0][4 * x + ch]))
+                    << "list " << (&stops - lists) << " spread " << sp << " a " << sign * a << " c " << c << " x "
+                    << x - 50 << " channel " << ch << ": got " << int(rows[0][4 * x + ch]);
+          }
+}
+
 } // namespace
