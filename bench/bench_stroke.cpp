@@ -6,24 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "bench_util.h"
 #include "libvek.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// A random walk of n segments with steps of 1 to 10 units in any direction.
-std::vector<VekVpath> random_walk(int n) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<VekVpath> p = {{VEK_MOVETO_OPEN, 500, 500}};
-  for (int i = 0; i < n; i++) {
-    double step = 1 + 9 * unit(rng), a = 2 * kPi * unit(rng);
-    p.push_back({VEK_LINETO, p.back().x + step * std::cos(a), p.back().y + step * std::sin(a)});
-  }
-  p.push_back({VEK_END, 0, 0});
-  return p;
-}
 
 // A clean SVP of a star of n vertices alternating between two radii.
 VekSvp *star(int n, double xc, double yc, double r_out, double r_in) {
@@ -42,7 +30,7 @@ VekSvp *star(int n, double xc, double yc, double r_out, double r_in) {
 }
 
 void stroke(benchmark::State &state, VekStrokeJoin join, VekStrokeCap cap, bool clean) {
-  std::vector<VekVpath> walk = random_walk(5000);
+  std::vector<VekVpath> walk = bench_random_walk(5000);
   for (auto _ : state) {
     if (clean) {
       VekSvp *svp = vek_svp_vpath_stroke(walk.data(), join, cap, 3, 4, 0.25);

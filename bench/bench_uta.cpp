@@ -7,27 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "bench_util.h"
 #include "libvek.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-// A random walk of n segments with steps of 1 to 10 units in any direction.
-std::vector<VekVpath> random_walk(int n) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<VekVpath> p = {{VEK_MOVETO_OPEN, 500, 500}};
-  for (int i = 0; i < n; i++) {
-    double step = 1 + 9 * unit(rng), a = 2 * kPi * unit(rng);
-    p.push_back({VEK_LINETO, p.back().x + step * std::cos(a), p.back().y + step * std::sin(a)});
-  }
-  p.push_back({VEK_END, 0, 0});
-  return p;
-}
 
 void BM_UtaFromStrokeSvp(benchmark::State &state) {
-  std::vector<VekVpath> walk = random_walk(5000);
+  std::vector<VekVpath> walk = bench_random_walk(5000);
   VekSvp *svp = vek_svp_vpath_stroke(walk.data(), VEK_JOIN_ROUND, VEK_CAP_ROUND, 3, 4, 0.25);
   for (auto _ : state) {
     VekUta *uta = vek_uta_from_svp(svp);
