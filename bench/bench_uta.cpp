@@ -12,7 +12,6 @@
 
 namespace {
 
-
 void BM_UtaFromStrokeSvp(benchmark::State &state) {
   std::vector<VekVpath> walk = bench_random_walk(5000);
   VekSvp *svp = vek_svp_vpath_stroke(walk.data(), VEK_JOIN_ROUND, VEK_CAP_ROUND, 3, 4, 0.25);
