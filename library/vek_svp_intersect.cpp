@@ -53,6 +53,20 @@
 //    feeds; only commits start output segments, so add_segment is called in
 //    order of (y, x) of the start point.
 //
+// Exact degeneracies (three or more records through one point, collinear
+// overlaps, edges that double back) make crossings computed pair by pair
+// disagree in the last bits.  Five guards keep the sweep consistent there;
+// on input without such coincidences none of them ever acts:
+//  - a crossing computed above the sweep line is taken on it
+//    (vek_svp_intersect_test_cross);
+//  - a break point at the y where a sub-piece already ends merges with that
+//    end (vek_svp_intersect_push_pt);
+//  - two records swapped when a record between them ends are both tested
+//    against their new neighbours (vek_svp_intersect_advance_cursor);
+//  - before a commit, tops out of order along the active list are levelled
+//    and the commit list is put back in order
+//    (vek_svp_intersect_horiz_level, vek_svp_intersect_horiz_sort).
+//
 // Segments with a non-finite coordinate or fewer than two points cannot be
 // swept (their pieces have no line, or no second point); they are left out
 // of the run with one warning.
@@ -421,7 +435,21 @@ static inline double line_at(const VekActiveSeg *seg, double x, double y) { retu
 
 // Pushes a break point (x, y) on seg: the sub-piece now ends there, and an
 // event makes the sweep stop there.
+//
+// A break point at the y where the sub-piece already ends merges with that
+// end: two crossings computed from different pairs can give one record two
+// break points on one line a few ulps apart in x, and the sliver between
+// them would become a horizontal sub-piece that drags the record across its
+// neighbours.  A pending break point takes the new x; the piece's own end
+// point (n_stack 1) stays as it is.
 static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, double x, double y) {
+  if (y == seg->y1) {
+    if (seg->n_stack > 1) {
+      seg->stack[seg->n_stack - 1].x = x;
+      seg->x[1] = x;
+    }
+    return;
+  }
   if (seg->n_stack == seg->n_stack_max) {
     seg->n_stack_max = seg->n_stack_max ? 2 * seg->n_stack_max : 1;
     seg->stack = vek_renew(seg->stack, static_cast<size_t>(seg->n_stack_max));
@@ -604,11 +632,20 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
   } else if (x > greater_x(right_seg)) {
     x = greater_x(right_seg);
   }
-  // Rounding can put the crossing of two records that are in order on the
-  // sweep line a few ulps above it (R's top may lie above the line too).  A
-  // break point there would send the sweep back up and give output segments
-  // points that go up; the two cross on the line instead.
-  if (y < ctx->y) y = ctx->y;
+  // The crossing can come out above the sweep line: by rounding, for two
+  // records that meet close to it, and at L's input start P for collinear
+  // records (d0 == d1), since R's top may lie above the line too.  A break
+  // point there would send the sweep back up and give output segments points
+  // that go up.  The two cross on the line instead, at R's x there.
+  if (y < ctx->y) {
+    y = ctx->y;
+    if (right_seg->y0 == y) {
+      x = right_seg->x[0];
+    } else {
+      const VekPoint *rp = right_seg->in_seg->points + (right_seg->in_curs - 1);
+      x = rp[0].x + (rp[1].x - rp[0].x) * ((y - rp[0].y) / (rp[1].y - rp[0].y));
+    }
+  }
 
   if (y == left_seg->y0) {
     if (y != right_seg->y0) {
@@ -811,14 +848,43 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
     seg->flags |= VEK_ACTIVE_FLAGS_DEL;
     vek_svp_intersect_add_horiz(ctx, seg);
     vek_svp_intersect_active_delete(ctx, seg);
-    if (left != nullptr && right != nullptr)
-      vek_svp_intersect_test_cross(ctx, left, right, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
+    // When the two swap (tops that coincide, or a crossing on the sweep
+    // line), each now faces a new neighbour that nobody else will test.
+    if (left != nullptr && right != nullptr &&
+        vek_svp_intersect_test_cross(ctx, left, right, VEK_BREAK_LEFT | VEK_BREAK_RIGHT)) {
+      vek_svp_intersect_insert_cross(ctx, right);
+      vek_svp_intersect_insert_cross(ctx, left);
+    }
     std::free(pri_pt);
   } else {
     seg->horiz_x = seg->x[1];
     vek_svp_intersect_setup_seg(seg, pri_pt);
     vek_pri_insert(ctx->pq, pri_pt);
     vek_svp_intersect_insert_line(ctx, seg);
+  }
+}
+
+// Makes horiz_x non-decreasing along the active list among the records
+// entered on this line.  Records that meet at one point can end up with tops
+// a few ulps apart in the opposite order of their places in the active list
+// (each cut computes its x from its own piece; a crossing on the line moves
+// one top).  The commit groups records by equal horiz_x and takes the
+// winding number from the left neighbour, so such a record would be judged
+// against a neighbour not yet written out.  Each one out of order takes the
+// x of the record left of it.
+static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
+  for (VekActiveSeg *head = ctx->horiz_first; head != nullptr; head = head->horiz_right) {
+    if (head->flags & VEK_ACTIVE_FLAGS_DEL) continue; // stubs and ended records are not active
+    if (head->left != nullptr && (head->left->flags & VEK_ACTIVE_FLAGS_IN_HORIZ)) continue; // not a run's head
+    double x_max = head->horiz_x;
+    for (VekActiveSeg *r = head->right; r != nullptr && (r->flags & VEK_ACTIVE_FLAGS_IN_HORIZ); r = r->right) {
+      if (r->horiz_x < x_max) {
+        r->horiz_x = x_max;
+        r->x[0] = x_max;
+      } else {
+        x_max = r->horiz_x;
+      }
+    }
   }
 }
 
@@ -850,6 +916,7 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
 // runs (from horizontal pieces), last_x the previous run's x.
 static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   VekSvpWriter *out = ctx->out;
+  vek_svp_intersect_horiz_level(ctx);
   vek_svp_intersect_horiz_sort(ctx);
   int winding_number = 0;
   int horiz_wind = 0;
