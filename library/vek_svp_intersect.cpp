@@ -55,8 +55,9 @@
 //
 // Exact degeneracies (three or more records through one point, collinear
 // overlaps, edges that double back) make crossings computed pair by pair
-// disagree in the last bits.  Five guards keep the sweep consistent there;
-// on input without such coincidences none of them ever acts:
+// disagree in the last bits, or cancel in windings.  Six guards keep the
+// sweep consistent there; the first five never act on input without such
+// coincidences, the last only where windings cancel:
 //  - a crossing computed above the sweep line is taken on it
 //    (vek_svp_intersect_test_cross);
 //  - a break point at the y where a sub-piece already ends merges with that
@@ -65,7 +66,11 @@
 //    against their new neighbours (vek_svp_intersect_advance_cursor);
 //  - before a commit, tops out of order along the active list are levelled
 //    and the commit list is put back in order
-//    (vek_svp_intersect_horiz_level, vek_svp_intersect_horiz_sort).
+//    (vek_svp_intersect_horiz_level, vek_svp_intersect_horiz_sort);
+//  - a record swapped on the line with a record that already fed output
+//    starts a new output segment there even when its windings do not
+//    change (VEK_ACTIVE_FLAGS_CROSSED), so that the edges of zero-width
+//    slivers do not cross others in the output.
 //
 // Segments with a non-finite coordinate or fewer than two points cannot be
 // swept (their pieces have no line, or no second point); they are left out
@@ -275,8 +280,16 @@ namespace {
 
 // Flags of VekActiveSeg.  BNEG: the current piece runs right (b < 0), so
 // x[flags & 1] is the greater and x[(flags & 1) ^ 1] the smaller x of the
-// sub-piece.  The value 2 is unused.
-enum { VEK_ACTIVE_FLAGS_BNEG = 1, VEK_ACTIVE_FLAGS_DEL = 4, VEK_ACTIVE_FLAGS_OUT = 8, VEK_ACTIVE_FLAGS_IN_HORIZ = 16 };
+// sub-piece.  CROSSED: since the last commit that entered it, the record
+// was swapped in a crossing test with a record that already fed an output
+// segment.
+enum {
+  VEK_ACTIVE_FLAGS_BNEG = 1,
+  VEK_ACTIVE_FLAGS_CROSSED = 2,
+  VEK_ACTIVE_FLAGS_DEL = 4,
+  VEK_ACTIVE_FLAGS_OUT = 8,
+  VEK_ACTIVE_FLAGS_IN_HORIZ = 16
+};
 
 // One input segment on its way through the sweep, or a horizontal stub (DEL
 // set, only flags, seg_id, horiz_x, horiz_delta_wind, a, b, c meaningful,
@@ -548,6 +561,31 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
   return result;
 }
 
+// Swaps two neighbours in a crossing test and marks each as CROSSED when the
+// other already fed an output segment: the commit then ends the output
+// segment of each at the crossing even where its winding numbers do not
+// change there.  They do not change where a record crosses a group whose
+// windings cancel, such as a zero-width sliver between coincident edges of
+// opposite direction:
+//
+//       B C                B and C coincide (delta +1 and -1); A crosses
+//       | |   A            both at X.  The winding left of A is the same
+//       | | /              above and below X, so without the mark A's
+//       | X                output would run straight through X and cross
+//     /  | |               the output of B and C.
+//   A    | |
+//
+// Records that start at the crossing point (no output yet) do not mark the
+// one they pass, so an output segment still runs straight through a vertex
+// where two edges start.
+static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg) {
+  int left_out = left_seg->flags & VEK_ACTIVE_FLAGS_OUT;
+  int right_out = right_seg->flags & VEK_ACTIVE_FLAGS_OUT;
+  if (right_out) left_seg->flags |= VEK_ACTIVE_FLAGS_CROSSED;
+  if (left_out) right_seg->flags |= VEK_ACTIVE_FLAGS_CROSSED;
+  vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+}
+
 // Tests the neighbours left_seg and right_seg (its right neighbour) for a
 // change of order below the sweep line.  Returns 1 when it swapped them.
 //
@@ -587,7 +625,7 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
 
   if (left_seg->y0 == right_seg->y0 && left_seg->x[0] == right_seg->x[0]) {
     if (!bottoms_cross()) return 0;
-    vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+    vek_svp_intersect_swap_crossing(ctx, left_seg, right_seg);
     return 1;
   }
   if (!bottoms_cross()) return 0;
@@ -668,7 +706,7 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       loser->horiz_x = loser->x[0];
       loser->horiz_delta_wind += loser->delta_wind;
       winner->horiz_delta_wind -= loser->delta_wind;
-      vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+      vek_svp_intersect_swap_crossing(ctx, left_seg, right_seg);
       return 1;
     }
   } else if (y == right_seg->y0) {
@@ -939,7 +977,8 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
       for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
       winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
       for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
-        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number) {
+        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
+            (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
           if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
             out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
             out->close_segment(out, curs->seg_id);
@@ -954,7 +993,7 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
     do {
       VekActiveSeg *next = seg->horiz_right;
-      seg->flags &= ~VEK_ACTIVE_FLAGS_IN_HORIZ;
+      seg->flags &= ~(VEK_ACTIVE_FLAGS_IN_HORIZ | VEK_ACTIVE_FLAGS_CROSSED);
       horiz_wind += seg->horiz_delta_wind;
       seg->horiz_delta_wind = 0;
       if (seg->flags & VEK_ACTIVE_FLAGS_DEL) {

@@ -646,23 +646,15 @@ void check_kind(PolyKind kind, int n_seeds, bool check_crossings = true) {
   }
 }
 
-TEST(SweepProperty, GenericSelfIntersectingPolygons) { check_kind(PolyKind::Random, 150); }
-TEST(SweepProperty, IntegerGridPolygonsWithHorizontalEdges) { check_kind(PolyKind::FineGrid, 150); }
+TEST(SweepProperty, GenericSelfIntersectingPolygons) { check_kind(PolyKind::Random, 200); }
+TEST(SweepProperty, IntegerGridPolygonsWithHorizontalEdges) { check_kind(PolyKind::FineGrid, 200); }
 TEST(SweepProperty, StarPolygons) { check_kind(PolyKind::Star, 100); }
 
 // Vertices on a 5 x 5 grid and exactly duplicated self-intersecting
-// contours (half of them reversed): three or more edges through one
-// point, collinear overlaps, edges that double back.  Windings must be
-// right everywhere and the SVP well formed.  Output pieces may still cross
-// where coincident edges of opposite direction leave a zero-width sliver
-// (w, w + 1, w on its sides, both edges kept by the rule): nothing changes
-// the winding where the sliver crosses another edge, so the commit does not
-// cut it there.  Such slivers cover no area.  The disabled tests below also
-// check for crossings.
-TEST(SweepProperty, CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 150, false); }
-TEST(SweepProperty, DuplicatedContours) { check_kind(PolyKind::Duplicated, 150, false); }
-TEST(SweepProperty, DISABLED_CoarseGridPolygonsWithoutCrossings) { check_kind(PolyKind::CoarseGrid, 150); }
-TEST(SweepProperty, DISABLED_DuplicatedContoursWithoutCrossings) { check_kind(PolyKind::Duplicated, 150); }
+// contours (half of them reversed): three or more edges through one point,
+// collinear overlaps, edges that double back, zero-width slivers.
+TEST(SweepProperty, CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 200); }
+TEST(SweepProperty, DuplicatedContours) { check_kind(PolyKind::Duplicated, 200); }
 
 // Regressions: small cases in which pairwise crossings disagree in the last
 // bits, each once wrong in the way its name says.
@@ -683,7 +675,7 @@ TEST(SweepDegenerate, CrossingsAboveTheSweepLineNoLongerSendItBack) {
                   {50, 0},
                   {0, 100}},
                  {{25, 75}, {0, 100}, {0, 50}, {25, 0}, {50, 75}, {0, 0}, {25, 75}, {25, 100}, {0, 100}}},
-                100, rng, "three crossings near (62.5, 50)", false);
+                100, rng, "three crossings near (62.5, 50)");
 }
 
 TEST(SweepDegenerate, CollinearDuplicateCrossingIsTakenAtTheRightX) {
@@ -692,7 +684,7 @@ TEST(SweepDegenerate, CollinearDuplicateCrossingIsTakenAtTheRightX) {
   // the record's x, not the start's.
   std::mt19937 rng(2);
   Contour c = {{91, 89}, {26, 18}, {67, 76}, {56, 80}, {97, 17}};
-  check_polygon({c, c}, 100, rng, "duplicated pentagon", false);
+  check_polygon({c, c}, 100, rng, "duplicated pentagon");
 }
 
 TEST(SweepDegenerate, TopsOutOfOrderAlongTheActiveListAreLevelled) {
@@ -700,9 +692,8 @@ TEST(SweepDegenerate, TopsOutOfOrderAlongTheActiveListAreLevelled) {
   // tops differ by 1e-14 against the order of the records, and the commit
   // took a winding from a neighbour not yet written out.
   std::mt19937 rng(3);
-  check_polygon({{{50, 50}, {25, 75}, {50, 50}}, {{100, 50}, {25, 75}, {0, 75}}}, 100, rng, "doubled-back edge", false);
-  check_polygon({{{75, 75}, {25, 75}, {0, 50}}, {{25, 75}, {75, 25}, {0, 100}, {25, 0}}}, 100, rng, "shared vertices",
-                false);
+  check_polygon({{{50, 50}, {25, 75}, {50, 50}}, {{100, 50}, {25, 75}, {0, 75}}}, 100, rng, "doubled-back edge");
+  check_polygon({{{75, 75}, {25, 75}, {0, 50}}, {{25, 75}, {75, 25}, {0, 100}, {25, 0}}}, 100, rng, "shared vertices");
 }
 
 TEST(SweepDegenerate, RecordsSwappedWhenANeighbourEndsAreRetested) {
@@ -711,7 +702,35 @@ TEST(SweepDegenerate, RecordsSwappedWhenANeighbourEndsAreRetested) {
   // below, which nobody tested.
   std::mt19937 rng(4);
   Contour c = {{75, 62}, {99, 25}, {51, 99}, {34, 17}, {29, 12}, {42, 85}};
-  check_polygon({c, c}, 100, rng, "vertex on an edge, duplicated", false);
+  check_polygon({c, c}, 100, rng, "vertex on an edge, duplicated");
+}
+
+TEST(SweepDegenerate, SliverCrossedByAnEdgeIsCutThere) {
+  // The edge (75, 50)-(0, 75) is there and back again: a zero-width sliver
+  // of windings 0 | -1 | 0 that both edges of the other contour cross at
+  // (45, 60).  No winding changes there, yet every output piece must end at
+  // the crossing.
+  std::mt19937 rng(5);
+  check_polygon({{{25, 50}, {25, 50}, {75, 75}}, {{75, 50}, {0, 75}, {75, 50}}}, 100, rng, "crossed sliver");
+  VekSvp *in = svp_of_contours({{{25, 50}, {25, 50}, {75, 75}}, {{75, 50}, {0, 75}, {75, 50}}});
+  VekSvp *out = intersect(in, VEK_WIND_RULE_NONZERO);
+  ASSERT_EQ(out->n_segs, 8);
+  for (int i = 0; i < out->n_segs; i++) EXPECT_EQ(out->segs[i].n_points, 2);
+  vek_svp_free(out);
+  vek_svp_free(in);
+}
+
+TEST(SweepDegenerate, OutputRunsStraightThroughAVertexWhereTwoEdgesStart) {
+  // A passes through (5, 5), where B and C start (their windings cancel).
+  // Nothing crosses A there, so its output stays one piece.
+  VekSvp *in = make_svp({{1, {{0, 0}, {10, 10}}}, {1, {{5, 5}, {2, 10}}}, {0, {{5, 5}, {8, 10}}}});
+  VekSvp *out = intersect(in, VEK_WIND_RULE_NONZERO);
+  EXPECT_EQ(svp_test::svp_check_valid(out), "");
+  ASSERT_GE(out->n_segs, 1);
+  EXPECT_EQ(out->segs[0].points[0].x, 0);
+  EXPECT_EQ(out->segs[0].n_points, 2);
+  vek_svp_free(out);
+  vek_svp_free(in);
 }
 
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
