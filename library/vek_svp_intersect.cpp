@@ -72,15 +72,18 @@
 //    change (VEK_ACTIVE_FLAGS_CROSSED), so that the edges of zero-width
 //    slivers do not cross others in the output.
 //
-// Segments with a non-finite coordinate or fewer than two points cannot be
-// swept (their pieces have no line, or no second point); they are left out
-// of the run with one warning.
+// Segments with a non-finite coordinate, fewer than two points or points
+// going up cannot be swept (their pieces have no line, no second point, or
+// an end above the sweep line); they are left out of the run with one
+// warning.  An input not ordered by first point y is swept in sorted order,
+// with one warning.
 #include "vek_svp_intersect.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "vek_misc_private.h"
+#include "vek_svp.h"
 
 // ---- Rewinding writer --------------------------------------------------------
 
@@ -1011,25 +1014,50 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
 namespace {
 
-// Whether an input segment can be swept: two points or more, all finite.
+// Whether an input segment can be swept: two points or more, all finite,
+// y never decreasing.
 bool vek_svp_intersect_seg_ok(const VekSvpSeg *seg) {
   if (seg->n_points < 2 || seg->points == nullptr) return false;
-  for (int i = 0; i < seg->n_points; i++)
+  for (int i = 0; i < seg->n_points; i++) {
     if (!std::isfinite(seg->points[i].x) || !std::isfinite(seg->points[i].y)) return false;
+    if (i > 0 && seg->points[i].y < seg->points[i - 1].y) return false;
+  }
   return true;
 }
 
-// The segments of `in` that can be swept, as a new SVP block sharing their
-// point arrays (free the block alone), or null when all of them can.
+// The input as the sweep needs it: null when `in` can be swept as it is,
+// else a new SVP block holding the records of the sweepable segments in the
+// order of vek_svp_seg_compare, sharing their point arrays (free the block
+// alone, never its points).  Segments that cannot be swept are left out; an
+// input out of order by first point y is sorted (a segment starting above
+// the sweep line would send the sweep back up, and its records would cut
+// each other without end).  One warning for each repair.
 VekSvp *vek_svp_intersect_sweepable(const VekSvp *in) {
   int n_bad = 0;
-  for (int i = 0; i < in->n_segs; i++)
-    if (!vek_svp_intersect_seg_ok(&in->segs[i])) n_bad++;
-  if (n_bad == 0) return nullptr;
-  vek_warn("vek_svp_intersector: %d segments with fewer than two points or non-finite coordinates left out\n", n_bad);
+  bool sorted = true;
+  const VekSvpSeg *prev = nullptr;
+  for (int i = 0; i < in->n_segs; i++) {
+    const VekSvpSeg *seg = &in->segs[i];
+    if (!vek_svp_intersect_seg_ok(seg)) {
+      n_bad++;
+      continue;
+    }
+    if (prev != nullptr && seg->points[0].y < prev->points[0].y) sorted = false;
+    prev = seg;
+  }
+  if (n_bad == 0 && sorted) return nullptr;
+
+  if (n_bad > 0)
+    vek_warn("vek_svp_intersector: %d segments with fewer than two points, non-finite coordinates or points "
+             "going up left out\n",
+             n_bad);
   VekSvp *kept = vek_svp_new(in->n_segs - n_bad);
   for (int i = 0; i < in->n_segs; i++)
     if (vek_svp_intersect_seg_ok(&in->segs[i])) kept->segs[kept->n_segs++] = in->segs[i];
+  if (!sorted) {
+    vek_warn("vek_svp_intersector: segments not in order of their first point's y, sorted\n");
+    std::qsort(kept->segs, static_cast<size_t>(kept->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  }
   return kept;
 }
 

@@ -586,7 +586,8 @@ TEST(Sweep, NonFiniteAndShortSegmentsAreLeftOutWithOneWarning) {
   testing::internal::CaptureStderr();
   VekSvp *out = intersect(svp, VEK_WIND_RULE_NONZERO);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vek_svp_intersector: 3 segments with fewer than two points or non-finite coordinates left out\n");
+            "vek_svp_intersector: 3 segments with fewer than two points, non-finite coordinates or points going up "
+            "left out\n");
   ASSERT_EQ(out->n_segs, 2);
   EXPECT_EQ(out->segs[0].points[0].x, 0);
   EXPECT_EQ(out->segs[1].points[0].x, 10);
@@ -599,6 +600,26 @@ TEST(Sweep, NonFiniteAndShortSegmentsAreLeftOutWithOneWarning) {
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(w.calls.empty());
   vek_svp_free(all_bad);
+}
+
+TEST(Sweep, UnsortedInputIsSweptInOrderAndRisingSegmentsLeftOut) {
+  // Out of order by first y (once made the sweep cut its records without
+  // end), plus one segment whose points go up.
+  VekSvp *sorted = make_svp({{1, {{0, 0}, {0, 10}}}, {1, {{5, 2}, {7, 9}}}, {0, {{10, 0}, {3, 10}}}});
+  VekSvp *unsorted =
+      make_svp({{1, {{5, 2}, {7, 9}}}, {0, {{10, 0}, {3, 10}}}, {1, {{4, 8}, {4, 1}}}, {1, {{0, 0}, {0, 10}}}});
+  RecordingWriter want, got;
+  vek_svp_intersector(sorted, &want.super);
+  testing::internal::CaptureStderr();
+  vek_svp_intersector(unsorted, &got.super);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vek_svp_intersector: 1 segments with fewer than two points, non-finite coordinates or points going up "
+            "left out\n"
+            "vek_svp_intersector: segments not in order of their first point's y, sorted\n");
+  EXPECT_EQ(joined(got.calls), joined(want.calls));
+  EXPECT_EQ(unsorted->segs[0].points[0].x, 5); // the input itself is untouched
+  vek_svp_free(sorted);
+  vek_svp_free(unsorted);
 }
 
 // ---- Properties on random input ------------------------------------------------------------
