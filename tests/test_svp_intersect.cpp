@@ -677,6 +677,29 @@ TEST(SweepProperty, StarPolygons) { check_kind(PolyKind::Star, 100); }
 TEST(SweepProperty, CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 200); }
 TEST(SweepProperty, DuplicatedContours) { check_kind(PolyKind::Duplicated, 200); }
 
+// Contours of up to 26 vertices on grids of 3 x 3 to 9 x 9 points: nearly
+// every edge overlaps others.  About 2% (3 x 3) to 0.3% (9 x 9) of these
+// cases still get windings wrong: a record passing exactly through a point
+// where others end is not cut there and keeps a stale winding.  Disabled
+// until that is solved; run with --gtest_also_run_disabled_tests.
+TEST(SweepProperty, DISABLED_DenseTinyGrids) {
+  for (int grid : {2, 4, 8}) {
+    for (int seed = 0; seed < 300; seed++) {
+      std::mt19937 rng(static_cast<unsigned>(seed + 1000000 * grid));
+      std::uniform_int_distribution<int> g(0, grid);
+      std::vector<Contour> cs;
+      int n_contours = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < n_contours; k++) {
+        Contour c;
+        int n = 2 + static_cast<int>(rng() % 25);
+        for (int i = 0; i < n; i++) c.push_back({static_cast<double>(g(rng)), static_cast<double>(g(rng))});
+        cs.push_back(c);
+      }
+      check_polygon(cs, grid, rng, "grid " + std::to_string(grid) + " seed " + std::to_string(seed));
+    }
+  }
+}
+
 // Regressions: small cases in which pairwise crossings disagree in the last
 // bits, each once wrong in the way its name says.
 TEST(SweepDegenerate, CrossingsAboveTheSweepLineNoLongerSendItBack) {
@@ -752,6 +775,22 @@ TEST(SweepDegenerate, OutputRunsStraightThroughAVertexWhereTwoEdgesStart) {
   EXPECT_EQ(out->segs[0].n_points, 2);
   vek_svp_free(out);
   vek_svp_free(in);
+}
+
+TEST(SweepDegenerate, DenseGridInputTerminates) {
+  // Four 25-vertex contours on a 5 x 5 grid: the sweep, without the guards,
+  // went back above its line and cut its records without end.
+  std::mt19937 rng(6);
+  check_polygon(
+      {{{1, 0}, {2, 4}, {2, 3}, {4, 2}, {2, 1}, {1, 2}, {0, 1}, {2, 4}, {3, 2}, {3, 3}, {0, 2}, {1, 2}, {4, 1},
+        {0, 1}, {2, 2}, {2, 3}, {0, 4}, {4, 3}, {2, 2}, {3, 3}, {1, 2}, {4, 2}, {3, 0}, {0, 1}, {2, 3}, {1, 2}},
+       {{0, 1}, {2, 2}, {0, 2}, {2, 4}, {3, 1}, {1, 4}, {4, 3}, {0, 3}, {0, 0}, {4, 1}, {3, 0}, {0, 3}, {4, 4},
+        {0, 4}, {4, 4}, {2, 0}, {4, 0}, {2, 1}, {0, 3}, {0, 3}, {2, 4}, {3, 0}, {4, 1}, {3, 0}, {1, 2}},
+       {{1, 2}, {3, 0}, {4, 1}, {3, 0}, {2, 4}, {0, 3}, {0, 3}, {2, 1}, {4, 0}, {2, 0}, {4, 4}, {0, 4}, {4, 4},
+        {0, 3}, {3, 0}, {4, 1}, {0, 0}, {0, 3}, {4, 3}, {1, 4}, {3, 1}, {2, 4}, {0, 2}, {2, 2}, {0, 1}},
+       {{4, 4}, {3, 0}, {3, 3}, {0, 0}, {3, 3}, {4, 3}, {1, 0}, {0, 0}, {2, 2}, {2, 4}, {4, 4}, {3, 2}, {0, 1},
+        {1, 3}, {3, 0}, {3, 3}, {2, 0}, {0, 0}, {1, 2}, {3, 4}, {2, 4}, {0, 3}, {2, 1}, {2, 0}, {0, 3}, {0, 0}}},
+      4, rng, "dense grid");
 }
 
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
