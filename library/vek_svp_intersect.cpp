@@ -449,6 +449,17 @@ static inline double greater_x(const VekActiveSeg *seg) { return seg->x[seg->fla
 static inline double smaller_x(const VekActiveSeg *seg) { return seg->x[(seg->flags & VEK_ACTIVE_FLAGS_BNEG) ^ 1]; }
 static inline double line_at(const VekActiveSeg *seg, double x, double y) { return seg->a * x + seg->b * y + seg->c; }
 
+// seg's current input piece: points [0] (upper end) to [1] (lower end).
+static inline const VekPoint *current_piece(const VekActiveSeg *seg) {
+  return seg->in_seg->points + (seg->in_curs - 1);
+}
+
+// The x of seg's current input piece at y; the piece must not be horizontal.
+static inline double piece_x_at(const VekActiveSeg *seg, double y) {
+  const VekPoint *p = current_piece(seg);
+  return p[0].x + (p[1].x - p[0].x) * ((y - p[0].y) / (p[1].y - p[0].y));
+}
+
 // Pushes a break point (x, y) on seg: the sub-piece now ends there, and an
 // event makes the sweep stop there.
 //
@@ -486,13 +497,7 @@ static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, d
 // taken from the input piece.  Below the sweep line the cut is a break point;
 // on it, seg's top moves to the cut and seg enters the commit list.
 static double vek_svp_intersect_break(VekIntersectCtx *ctx, VekActiveSeg *seg, double y) {
-  const VekSvpSeg *in_seg = seg->in_seg;
-  int in_curs = seg->in_curs;
-  double x0 = in_seg->points[in_curs - 1].x;
-  double y0 = in_seg->points[in_curs - 1].y;
-  double x1 = in_seg->points[in_curs].x;
-  double y1 = in_seg->points[in_curs].y;
-  double x = x0 + (x1 - x0) * ((y - y0) / (y1 - y0));
+  double x = piece_x_at(seg, y);
   if (y > ctx->y) {
     vek_svp_intersect_push_pt(ctx, seg, x, y);
   } else {
@@ -635,12 +640,9 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
 
   // The crossing of L's input piece P-Q with R's line: d0 and d1 are the
   // signed distances of P and Q from it, t = d0 / (d0 - d1) where d is 0.
-  const VekSvpSeg *in_seg = left_seg->in_seg;
-  int in_curs = left_seg->in_curs;
-  double px = in_seg->points[in_curs - 1].x;
-  double py = in_seg->points[in_curs - 1].y;
-  double qx = in_seg->points[in_curs].x;
-  double qy = in_seg->points[in_curs].y;
+  const VekPoint *piece = current_piece(left_seg);
+  double px = piece[0].x, py = piece[0].y;
+  double qx = piece[1].x, qy = piece[1].y;
   double d0 = line_at(right_seg, px, py);
   double d1 = line_at(right_seg, qx, qy);
   double x, y;
@@ -680,12 +682,7 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
   // that go up.  The two cross on the line instead, at R's x there.
   if (y < ctx->y) {
     y = ctx->y;
-    if (right_seg->y0 == y) {
-      x = right_seg->x[0];
-    } else {
-      const VekPoint *rp = right_seg->in_seg->points + (right_seg->in_curs - 1);
-      x = rp[0].x + (rp[1].x - rp[0].x) * ((y - rp[0].y) / (rp[1].y - rp[0].y));
-    }
+    x = right_seg->y0 == y ? right_seg->x[0] : piece_x_at(right_seg, y);
   }
 
   if (y == left_seg->y0) {
