@@ -104,7 +104,7 @@ void vek_affine_flip(double dst[6], const double src[6], int horizontal, int ver
   std::memcpy(dst, m, sizeof m);
 }
 
-void vek_affine_to_string(char str[128], const double src[6]) {
+void vek_affine_to_string(char *str, const double src[6]) {
   char tmp[80];
   int i, ix;
   if (std::fabs(src[4]) < kEpsilon && std::fabs(src[5]) < kEpsilon) {

@@ -16,7 +16,7 @@ VEK_API void vek_affine_invert(double dst[6], const double src[6]);
  * non-zero and of m2, m3, m5 when vertical is non-zero. */
 VEK_API void vek_affine_flip(double dst[6], const double src[6], int horizontal, int vertical);
 /* Writes a PostScript-style text; str must hold at least 95 bytes. */
-VEK_API void vek_affine_to_string(char str[128], const double src[6]);
+VEK_API void vek_affine_to_string(char *str, const double src[6]);
 /* dst = src1 followed by src2; dst may be either source. */
 VEK_API void vek_affine_multiply(double dst[6], const double src1[6], const double src2[6]);
 VEK_API void vek_affine_identity(double dst[6]);

@@ -59,6 +59,34 @@ inline int vek_double_to_int(double v) {
   return static_cast<int>(v);
 }
 
+// Stable bottom-up merge sort of n records with a qsort-style comparison.
+// Unlike qsort or std::sort it stays inside its two buffers and terminates
+// whatever the comparison answers, so comparisons that are not a strict
+// weak order (tolerances, or one that never returns 0 and calls two
+// collinear segments each smaller than the other) are safe; records the
+// comparison does not order keep their input order.
+template <typename T, typename Compare> void vek_merge_sort(T *recs, size_t n, Compare cmp) {
+  if (n < 2) return;
+  T *tmp = vek_new<T>(n);
+  T *src = recs, *dst = tmp;
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      size_t mid = lo + width < n ? lo + width : n;
+      size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) dst[k++] = cmp(&src[j], &src[i]) < 0 ? src[j++] : src[i++];
+      while (i < mid) dst[k++] = src[i++];
+      while (j < hi) dst[k++] = src[j++];
+    }
+    T *t = src;
+    src = dst;
+    dst = t;
+  }
+  if (src != recs)
+    for (size_t i = 0; i < n; i++) recs[i] = src[i];
+  std::free(tmp);
+}
+
 // floor / ceil to int with the same saturation.
 inline int vek_floor_to_int(double v) { return vek_double_to_int(std::floor(v)); }
 inline int vek_ceil_to_int(double v) { return vek_double_to_int(std::ceil(v)); }

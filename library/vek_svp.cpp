@@ -10,7 +10,9 @@ int vek_svp_add_segment(VekSvp **svp_ref, int *seg_capacity_ref, int **point_cap
   VekSvp *svp = *svp_ref;
   int i = svp->n_segs++;
   if (i == *seg_capacity_ref) {
-    *seg_capacity_ref *= 2;
+    // A zero capacity starts at 1, as an empty start does elsewhere; doubling
+    // it would leave the block without room for the next segment.
+    *seg_capacity_ref = i ? i * 2 : 1;
     svp = vek_svp_resize(svp, *seg_capacity_ref);
     *svp_ref = svp;
     if (point_capacities_ref)

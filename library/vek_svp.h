@@ -8,7 +8,7 @@ VEK_BEGIN_DECLS
 
 /* Appends a segment to *svp_ref, doubling the block (and, when
  * point_capacities_ref is not null, the int array *point_capacities_ref)
- * when *seg_capacity_ref is reached; the capacity must be at least 1.  The
+ * when *seg_capacity_ref is reached (a capacity of 0 becomes 1).  The
  * SVP takes over `points`.  A null bbox is computed from the points (or left
  * unset when points is null too).  Returns the new segment's index. */
 VEK_API int vek_svp_add_segment(VekSvp **svp_ref, int *seg_capacity_ref, int **point_capacities_ref, int n_points,

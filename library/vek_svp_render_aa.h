@@ -4,7 +4,8 @@
  * increasing x: the coverage of column c is start plus the deltas of the
  * steps with x <= c.  One fully covered pixel is 0xff0000; the start value
  * carries a bias of 0x8000, so coverage >> 16 is the 8-bit coverage rounded
- * to nearest. */
+ * to nearest.  Where contours overlap the sums leave that range; they are
+ * accumulated modulo 2^32, and consumers take bits 16 to 23. */
 #ifndef VEK_SVP_RENDER_AA_H
 #define VEK_SVP_RENDER_AA_H
 
@@ -17,16 +18,36 @@ typedef struct {
   int delta; /* change of coverage from column x - 1 to column x */
 } VekSvpRenderAAStep;
 
+/* The iterator's state.  Callers only hold a pointer to it; the fields are
+ * listed so that the record's layout is part of the interface.  The five
+ * arrays are allocated once by vek_svp_render_aa_iter. */
 typedef struct _VekSvpRenderAAIter VekSvpRenderAAIter;
+struct _VekSvpRenderAAIter {
+  const VekSvp *svp; /* borrowed, never modified */
+  int x0, x1;        /* the column range [x0, x1) */
+  int y;             /* the next scan line to compute */
+  int next_seg;      /* first segment not yet considered for activation */
+  int *active;       /* indices of the active segments (n_segs entries) */
+  int n_active;
+  int *piece_ix;             /* per segment: the point that starts its current piece */
+  double *piece_x;           /* per segment: x of the current piece at the top of scan line y */
+  double *piece_dxdy;        /* per segment: slope of the current piece, x change per unit y */
+  VekSvpRenderAAStep *steps; /* x1 - x0 entries, reused for every scan line */
+};
 
 /* Scan-line callback: steps belong to the iterator and stay valid only for
  * the duration of the call. */
-typedef void (*VekSvpRenderAACallback)(void *callback_data, int y, int start, VekSvpRenderAAStep *steps,
-                                       int n_steps);
+typedef void (*VekSvpRenderAACallback)(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps);
 
+/* A new iterator over columns [x0, x1) starting at scan line y0; y1 is not
+ * used (the caller decides how many scan lines it pulls).  The SVP must
+ * outlive the iterator. */
 VEK_API VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int y1);
+/* Computes scan line iter->y, stores its description (the steps stay valid
+ * until the next call or vek_svp_render_aa_iter_done) and advances y. */
 VEK_API void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps,
                                          int *p_n_steps);
+/* Frees the iterator and its arrays, not the SVP. */
 VEK_API void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter);
 
 /* Calls callback once per scan line y0 .. y1 - 1, in increasing order. */

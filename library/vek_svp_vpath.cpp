@@ -97,6 +97,9 @@ VekSvp *vek_svp_from_vpath(const VekVpath *vpath) {
     b.finish();
   else
     std::free(b.points);
-  std::qsort(b.svp->segs, static_cast<size_t>(b.svp->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  // vek_svp_seg_compare never returns 0, so segments that start at one point
+  // with collinear first pieces each compare below the other: a sort that
+  // tolerates such a comparison is needed.
+  vek_merge_sort(b.svp->segs, static_cast<size_t>(b.svp->n_segs), vek_svp_seg_compare);
   return b.svp;
 }

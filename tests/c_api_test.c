@@ -17,7 +17,7 @@ static void check(int ok, const char *what) {
 
 int main(void) {
   double m[6];
-  char text[128];
+  char text[95]; /* the longest matrix text has 94 characters */
   VekVpath *path = NULL;
   int n = 0, cap = 0;
   VekSvp *svp;

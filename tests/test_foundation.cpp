@@ -565,4 +565,19 @@ TEST(Svp, SegCompareAndAddSegment) {
   EXPECT_EQ(svp->n_segs, 3);
   std::free(pcaps);
   vek_svp_free(svp);
+
+  // A zero capacity grows like an empty start: 1, 2, 4, with the int array.
+  cap = 0;
+  pcaps = nullptr;
+  svp = vek_svp_new(0);
+  std::vector<int> caps;
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(vek_svp_add_segment(&svp, &cap, &pcaps, 0, 0, nullptr, &box), i);
+    caps.push_back(cap);
+    pcaps[i] = i;
+  }
+  EXPECT_EQ(caps, (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(svp->segs[2].bbox.x1, 3);
+  std::free(pcaps);
+  vek_svp_free(svp);
 }

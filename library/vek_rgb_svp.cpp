@@ -1,0 +1,137 @@
+// Drawing SVPs into RGB buffers.
+//
+// Both renderers build a 256-entry table once per call, indexed by the
+// coverage index of a run (bits 16 to 23 of its coverage sum), and then
+// fill or blend whole runs:
+//  - vek_rgb_svp_aa: colour_table[i] is the colour i/255 of the way from bg
+//    to fg, interpolated per channel in 16.16 fixed point, in the 8-bit
+//    space or, with an alpha gamma record, in its linear scale;
+//  - vek_rgb_svp_alpha: opacity_table[i] is the blend opacity (0 .. 256) for
+//    coverage i at the colour's opacity.
+//
+// The interpolation is carried in 64 bits: a linear scale of more than 15
+// bits (gamma above 1.875) times 65536 does not fit an int.  For smaller
+// scales every intermediate value fits 32 bits and the results are those of
+// 32-bit arithmetic.
+#include "vek_rgb_svp.h"
+
+#include "vek_rgb.h"
+#include "vek_svp_render_aa.h"
+#include "vek_svp_render_aa_private.h"
+
+namespace {
+
+// 16.16 rounding bias of the table interpolation.
+constexpr int64_t kHalf = 0x8000;
+
+struct RgbSvpData {
+  int color_table[256]; // 0xRRGGBB
+  uint8_t *buf;         // pixel (x0, y0)
+  int rowstride;
+  int x0, x1, y0;
+};
+
+struct RgbSvpAlphaData {
+  int opacity_table[256]; // 0 .. 256
+  uint8_t r, g, b;
+  uint8_t *buf; // pixel (x0, y0)
+  int rowstride;
+  int x0, x1, y0;
+};
+
+// One channel of the colour table.  bg and fg are the channel's values; the
+// entries go into bits shift .. shift + 7 of table.
+//   v = bg * 65536 + 0x8000,  d = ((fg - bg) * 65536) / 255 (truncated)
+//   entry i: bits 16 to 23 of v + i * d
+// With alpha gamma the channel values are first taken to the linear scale,
+// and entry i is from_linear[(v + i * d) >> 16]; that index lies between
+// to_linear[bg] and to_linear[fg] (255 * d differs from (fg - bg) * 65536 by
+// less than 255, which the bias absorbs), so within the table.
+void fill_channel(int table[256], int shift, int64_t bg, int64_t fg, const VekAlphaGamma *alphagamma) {
+  if (alphagamma) {
+    bg = alphagamma->to_linear[bg & 0xff];
+    fg = alphagamma->to_linear[fg & 0xff];
+  }
+  int64_t v = bg * 65536 + kHalf;
+  int64_t d = ((fg - bg) * 65536) / 255;
+  for (int i = 0; i < 256; i++, v += d) {
+    int byte = alphagamma ? alphagamma->from_linear[v >> 16] : static_cast<int>((v >> 16) & 0xff);
+    table[i] |= byte << shift;
+  }
+}
+
+void vek_rgb_svp_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+  auto *data = static_cast<RgbSvpData *>(callback_data);
+  uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
+  const int *table = data->color_table;
+  vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
+    int rgb = table[vek_coverage_index(sum)];
+    vek_rgb_fill_run(row + offset * 3, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                     static_cast<uint8_t>(rgb), n);
+  });
+}
+
+// Translucent colour: runs of index 0 are skipped without touching memory.
+void vek_rgb_svp_alpha_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+  auto *data = static_cast<RgbSvpAlphaData *>(callback_data);
+  uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
+  vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
+    int k = vek_coverage_index(sum);
+    if (k != 0) vek_rgb_run_alpha(row + offset * 3, data->r, data->g, data->b, data->opacity_table[k], n);
+  });
+}
+
+// Opaque colour: the coverage is not reduced modulo 256, so a run covered
+// once or more (or with the opposite orientation: a negative sum) is filled.
+void vek_rgb_svp_alpha_opaque_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+  auto *data = static_cast<RgbSvpAlphaData *>(callback_data);
+  uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
+  vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
+    uint32_t v = sum >> 16;
+    if (v == 0) return;
+    if (v < 255)
+      vek_rgb_run_alpha(row + offset * 3, data->r, data->g, data->b, data->opacity_table[v], n);
+    else
+      vek_rgb_fill_run(row + offset * 3, data->r, data->g, data->b, n);
+  });
+}
+
+} // namespace
+
+void vek_rgb_svp_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t fg_color, uint32_t bg_color,
+                    uint8_t *buf, int rowstride, const VekAlphaGamma *alphagamma) {
+  if (x1 <= x0 || y1 <= y0) return;
+  RgbSvpData data{};
+  // Red is fg >> 16 unmasked, so a colour with a top byte beyond 0 gives
+  // other reds (never an out-of-range access: the gamma path masks it).
+  fill_channel(data.color_table, 16, bg_color >> 16, fg_color >> 16, alphagamma);
+  fill_channel(data.color_table, 8, (bg_color >> 8) & 0xff, (fg_color >> 8) & 0xff, alphagamma);
+  fill_channel(data.color_table, 0, bg_color & 0xff, fg_color & 0xff, alphagamma);
+  data.buf = buf;
+  data.rowstride = rowstride;
+  data.x0 = x0;
+  data.x1 = x1;
+  data.y0 = y0;
+  vek_svp_render_aa(svp, x0, y0, x1, y1, vek_rgb_svp_callback, &data);
+}
+
+void vek_rgb_svp_alpha(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t rgba, uint8_t *buf, int rowstride) {
+  if (x1 <= x0 || y1 <= y0) return;
+  RgbSvpAlphaData data{};
+  data.r = static_cast<uint8_t>(rgba >> 24);
+  data.g = static_cast<uint8_t>(rgba >> 16);
+  data.b = static_cast<uint8_t>(rgba >> 8);
+  const int a = static_cast<int>(rgba & 0xff);
+  // d = a * 0x10101 / 255 rounded (66051 / 256 is 0x10101 / 255): the
+  // opacity a / 255 in 16.16, scaled by 257 / 256 so that 255 * d reaches
+  // 256 in the integer part for an opaque colour.
+  const int d = (a * 66051 + 0x80) >> 8;
+  for (int i = 0; i < 256; i++) data.opacity_table[i] = (0x8000 + i * d) >> 16;
+  data.buf = buf;
+  data.rowstride = rowstride;
+  data.x0 = x0;
+  data.x1 = x1;
+  data.y0 = y0;
+  vek_svp_render_aa(svp, x0, y0, x1, y1, a == 255 ? vek_rgb_svp_alpha_opaque_callback : vek_rgb_svp_alpha_callback,
+                    &data);
+}

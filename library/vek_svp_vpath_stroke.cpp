@@ -1,0 +1,349 @@
+// Stroke outlines.
+//
+// A subpath is walked vertex by vertex.  Every segment P0 -> P1 has the
+// offset vector w = (dy, -dx) * h / |d|, of length h = line_width / 2 and
+// perpendicular to d = P1 - P0.  Two scratch lists collect the corners of
+// the two sides: the forward list the points P - w (for a segment running
+// towards +x, the side at y + h), the reverse list the points P + w.  At
+// each interior vertex render_seg appends the join to both lists: on the
+// outside of the turn a miter point, a bevel or a round arc, on the inside
+// the point where the two offset lines meet.
+//
+// A turn downwards (y grows down) at P, from last -> P to P -> next: the
+// forward side is the inside and meets at P - m, the reverse side is the
+// outside and gets its miter tip at P + m (or a bevel, or an arc):
+//
+//   reverse side (P + w)  . . . . . . . . . . . + P + m
+//                                               .
+//   last ------------------------------------ P .
+//                                          .  | .
+//   forward side (P - w)  . . . . . . . . . + | .
+//                                     P - m . | .
+//                                           . next
+//
+// Then the lists become the outline:
+//  - a closed subpath (started by VEK_MOVETO, ending exactly on its start)
+//    is joined at its start too and gives two contours: the forward list in
+//    order and the reverse list backwards, winding in opposite senses, so
+//    the band between them has winding number +-1 and the hole 0;
+//  - anything else gets one contour: forward list, end cap, reverse list
+//    backwards, start cap.
+// The outline may overlap itself (the inside of sharp turns, crossing
+// paths); vek_svp_vpath_stroke resolves that with the intersector under the
+// non-zero rule.
+//
+// Invariants of the raw outline: every subpath starts with VEK_MOVETO and
+// ends on its start point, all other elements are VEK_LINETO, and the array
+// ends with VEK_END at (0, 0).
+#include "vek_svp_vpath_stroke.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "vek_misc_private.h"
+#include "vek_svp.h"
+#include "vek_svp_intersect.h"
+#include "vek_svp_vpath.h"
+#include "vek_vpath.h"
+
+namespace {
+
+// Starting capacity of the scratch lists and of the outline.
+constexpr int kInitialCapacity = 16;
+
+// Two points closer than this squared distance are one vertex: the segment
+// between them has no direction to offset.
+constexpr double kEpsilonSquared = 1e-12;
+
+// A turn whose cross product of the two segment vectors has a square below
+// this (and whose dot product is not negative) is straight; likewise an m2
+// below it has no usable miter direction.
+constexpr double kStraightSquared = 1e-12;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+
+// A chord of angle a on a circle of radius r deviates from the arc by
+// r * (1 - cos(a / 2)) ~ r * a² / 8.  Keeping that at most flatness gives the
+// angle step a = 2 * sqrt(2) * sqrt(flatness / r).
+constexpr double kTwoSqrtTwo = 2.8284271247461903;
+
+// The angle step that stands in for a flatness that is 0, negative or not a
+// number, and for a radius that is negative, infinite or not a number: 1024
+// pieces per full turn, so that one arc or cap then has at most about 1024
+// pieces and its count never comes from an infinite quotient.  The
+// deviation at this step is r * 4.7e-6: below 0.05 for radii up to 10000.
+constexpr double kMinArcStep = kTwoPi / 1024;
+
+// The smallest angle step a positive flatness can ask for: 65536 pieces per
+// full turn, at which the polygon deviates from the circle by r * 1.2e-9.
+// Only a flatness below that gets coarser pieces than it asks for (and the
+// count stays bounded however small it is).
+constexpr double kFinestArcStep = kTwoPi / 65536;
+
+// The angle step of the polygon that stands for an arc of radius r.
+double arc_step(double flatness, double r) {
+  if (!(flatness > 0) || !(r >= 0) || r == INFINITY) return kMinArcStep;
+  double step = kTwoSqrtTwo * std::sqrt(flatness / r);
+  return step >= kFinestArcStep ? step : kFinestArcStep;
+}
+
+// The number of pieces of an arc of `sweep` radians at angle step `step`
+// (step >= kFinestArcStep, so about 65536 at most for a sweep of at most
+// 2 pi).
+// A sweep that is not a number (a coordinate that is not one) gives 0: the
+// arc keeps only its ends.
+int arc_pieces(double sweep, double step) { return vek_ceil_to_int(sweep / step); }
+
+// A growing polyline: one of the two scratch lists, or the outline.
+struct List {
+  VekVpath *path;
+  int n;
+  int max;
+
+  void add(VekPathCode code, double x, double y) { vek_vpath_add_point(&path, &n, &max, code, x, y); }
+  void add(double x, double y) { add(VEK_LINETO, x, y); }
+};
+
+List new_list() { return List{vek_new<VekVpath>(kInitialCapacity), 0, kInitialCapacity}; }
+
+struct Vec {
+  double x, y;
+};
+
+// The offset vector of the segment with direction d: perpendicular to it,
+// of length h (pointing to the reverse side).
+Vec offset_vector(Vec d, double h) {
+  double scale = h / std::sqrt(d.x * d.x + d.y * d.y);
+  return Vec{d.y * scale, -d.x * scale};
+}
+
+Vec difference(const VekVpath *vpath, int to, int from) {
+  return Vec{vpath[to].x - vpath[from].x, vpath[to].y - vpath[from].y};
+}
+
+// Appends an arc around (xc, yc) from the offset (x0, y0) to the offset
+// (x1, y1).  A positive radius runs with decreasing angle, a negative one
+// with increasing angle; |radius| is the distance of the interior points.
+// The two ends are appended exactly as given.
+void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, double y0, double x1, double y1,
+                              double radius, double flatness) {
+  double r = std::fabs(radius);
+  double step = arc_step(flatness, r);
+  double a0 = std::atan2(y0, x0);
+  double a1 = std::atan2(y1, x1);
+  double sweep;
+  if (radius > 0) {
+    if (a0 < a1) a0 += kTwoPi;
+    sweep = a0 - a1;
+  } else {
+    if (a0 > a1) a1 += kTwoPi;
+    sweep = a1 - a0;
+  }
+  int k = arc_pieces(sweep, step);
+  list->add(xc + x0, yc + y0);
+  for (int i = 1; i < k; i++) {
+    double a = a0 + (a1 - a0) * i / k;
+    list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+  }
+  list->add(xc + x1, yc + y1);
+}
+
+// Appends the join at vertex `self` between the segments last -> self and
+// self -> next (three distinct points) to both lists.
+//
+// m = (w0 + w1) / 2 bisects the turn; for a turn by theta, |m| = h cos(theta / 2).
+// Scaled by h² / m2 it reaches the meeting point of the two offset lines
+// (the miter point): its projection on w0 (and on w1) is then h.  The miter,
+// from the inside corner to the tip, is 2 h² / |m| long, so its ratio to the
+// line width 2 h is h / |m|, and it exceeds miter_limit exactly when
+// h² > m2 * miter_limit².  An exact reversal has m2 = 0: always a bevel.
+void render_seg(List *forw, List *rev, const VekVpath *vpath, int last, int self, int next, int join, double h,
+                double miter_limit, double flatness) {
+  const double px = vpath[self].x, py = vpath[self].y;
+  const Vec d0 = difference(vpath, self, last);
+  const Vec d1 = difference(vpath, next, self);
+  const Vec w0 = offset_vector(d0, h);
+  const Vec w1 = offset_vector(d1, h);
+  Vec m{(w0.x + w1.x) * 0.5, (w0.y + w1.y) * 0.5};
+  const double m2 = m.x * m.x + m.y * m.y;
+  const double cross = d1.x * d0.y - d0.x * d1.y;
+  const double dot = d0.x * d1.x + d0.y * d1.y;
+
+  if (join == VEK_JOIN_MITER && h * h > m2 * miter_limit * miter_limit) join = VEK_JOIN_BEVEL;
+  if (m2 > kStraightSquared) {
+    const double scale = h * h / m2;
+    m.x *= scale;
+    m.y *= scale;
+  }
+
+  if (cross * cross < kStraightSquared && dot >= 0) {
+    forw->add(px - w0.x, py - w0.y);
+    rev->add(px + w0.x, py + w0.y);
+    return;
+  }
+
+  // The miter point is a valid inside corner only when it lies ahead of
+  // `last` along d0 and before `next` along d1; otherwise (a short segment
+  // at a sharp turn) the inside goes through the vertex itself.
+  if (cross > 0) {
+    // Turning so that the reverse side is the inside.
+    if (m2 > kStraightSquared && (d0.x + m.x) * d0.x + (d0.y + m.y) * d0.y > 0 &&
+        (d1.x - m.x) * d1.x + (d1.y - m.y) * d1.y > 0) {
+      rev->add(px + m.x, py + m.y);
+    } else {
+      rev->add(px + w0.x, py + w0.y);
+      rev->add(px, py);
+      rev->add(px + w1.x, py + w1.y);
+    }
+    if (join == VEK_JOIN_MITER) {
+      forw->add(px - m.x, py - m.y);
+    } else if (join == VEK_JOIN_BEVEL) {
+      forw->add(px - w0.x, py - w0.y);
+      forw->add(px - w1.x, py - w1.y);
+    } else if (join == VEK_JOIN_ROUND) {
+      vek_svp_vpath_stroke_arc(forw, px, py, -w0.x, -w0.y, -w1.x, -w1.y, h, flatness);
+    }
+  } else {
+    // The forward side is the inside.
+    if (m2 > kStraightSquared && (d0.x - m.x) * d0.x + (d0.y - m.y) * d0.y > 0 &&
+        (d1.x + m.x) * d1.x + (d1.y + m.y) * d1.y > 0) {
+      forw->add(px - m.x, py - m.y);
+    } else {
+      forw->add(px - w0.x, py - w0.y);
+      forw->add(px, py);
+      forw->add(px - w1.x, py - w1.y);
+    }
+    if (join == VEK_JOIN_MITER) {
+      rev->add(px + m.x, py + m.y);
+    } else if (join == VEK_JOIN_BEVEL) {
+      rev->add(px + w0.x, py + w0.y);
+      rev->add(px + w1.x, py + w1.y);
+    } else if (join == VEK_JOIN_ROUND) {
+      vek_svp_vpath_stroke_arc(rev, px, py, w0.x, w0.y, w1.x, w1.y, -h, flatness);
+    }
+  }
+}
+
+// Appends the cap at point `self` of the segment arriving from `last`: from
+// the forward side P - w0 to the reverse side P + w0.  t = (-w0.y, w0.x) is
+// the direction of travel scaled to h.
+void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, double h, double flatness) {
+  const double px = vpath[self].x, py = vpath[self].y;
+  const Vec w0 = offset_vector(difference(vpath, self, last), h);
+  const Vec t{-w0.y, w0.x};
+  switch (cap) {
+  case VEK_CAP_BUTT:
+    list->add(px - w0.x, py - w0.y);
+    list->add(px + w0.x, py + w0.y);
+    break;
+  case VEK_CAP_SQUARE:
+    list->add(px - w0.x + t.x, py - w0.y + t.y);
+    list->add(px + w0.x + t.x, py + w0.y + t.y);
+    break;
+  case VEK_CAP_ROUND: {
+    // A half circle through P + t, in k pieces.
+    int k = arc_pieces(kPi, arc_step(flatness, h));
+    list->add(px - w0.x, py - w0.y);
+    for (int i = 1; i < k; i++) {
+      double theta = kPi * i / k;
+      double c = std::cos(theta), s = std::sin(theta);
+      list->add(px - c * w0.x + s * t.x, py - c * w0.y + s * t.y);
+    }
+    list->add(px + w0.x, py + w0.y);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+// The index of the first element after `from` that is not a VEK_LINETO or
+// lies farther than kEpsilonSquared from element `ref`.  A squared distance
+// that is not a number counts as near: such points are skipped.
+int next_distinct(const VekVpath *vpath, int from, int ref) {
+  int i = from + 1;
+  while (vpath[i].code == VEK_LINETO) {
+    double dx = vpath[i].x - vpath[ref].x, dy = vpath[i].y - vpath[ref].y;
+    if (dx * dx + dy * dy > kEpsilonSquared) break;
+    i++;
+  }
+  return i;
+}
+
+} // namespace
+
+VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, VekStrokeCap cap, double line_width,
+                                   double miter_limit, double flatness) {
+  const int join_kind = join, cap_kind = cap;
+  const double h = 0.5 * line_width;
+  List forw = new_list(), rev = new_list(), result = new_list();
+
+  int begin = 0;
+  while (vpath[begin].code != VEK_END) {
+    const bool closed = vpath[begin].code == VEK_MOVETO;
+    forw.n = 0;
+    rev.n = 0;
+    const int second = next_distinct(vpath, begin, begin);
+    if (vpath[second].code != VEK_LINETO) {
+      begin = second; // no segment: nothing drawn, not even a dot
+      continue;
+    }
+    int last = begin, self = second;
+    int next = next_distinct(vpath, self, self);
+    while (vpath[next].code == VEK_LINETO) {
+      render_seg(&forw, &rev, vpath, last, self, next, join_kind, h, miter_limit, flatness);
+      last = self;
+      self = next;
+      next = next_distinct(vpath, self, self);
+    }
+    // `self` is the final point; `next` starts the next subpath.
+    if (closed && vpath[self].x == vpath[begin].x && vpath[self].y == vpath[begin].y) {
+      render_seg(&forw, &rev, vpath, last, self, second, join_kind, h, miter_limit, flatness);
+      // A join value outside the enumeration leaves the outside of every
+      // turn empty, so either list may be: an empty list gives no contour.
+      if (forw.n > 0) {
+        result.add(VEK_MOVETO, forw.path[forw.n - 1].x, forw.path[forw.n - 1].y);
+        for (int i = 0; i < forw.n; i++) result.add(forw.path[i].x, forw.path[i].y);
+      }
+      if (rev.n > 0) {
+        result.add(VEK_MOVETO, rev.path[0].x, rev.path[0].y);
+        for (int i = rev.n - 1; i >= 0; i--) result.add(rev.path[i].x, rev.path[i].y);
+      }
+    } else {
+      render_cap(&forw, vpath, last, self, cap_kind, h, flatness);
+      if (forw.n > 0) {
+        result.add(VEK_MOVETO, forw.path[0].x, forw.path[0].y);
+        for (int i = 1; i < forw.n; i++) result.add(forw.path[i].x, forw.path[i].y);
+        for (int i = rev.n - 1; i >= 0; i--) result.add(rev.path[i].x, rev.path[i].y);
+        render_cap(&result, vpath, second, begin, cap_kind, h, flatness);
+        result.add(forw.path[0].x, forw.path[0].y);
+      } else if (rev.n > 0) {
+        // Neither the caps nor the outside of the joins added a point (cap
+        // and join values outside their enumerations): the contour is the
+        // reverse side alone, closed on its own first point.
+        result.add(VEK_MOVETO, rev.path[rev.n - 1].x, rev.path[rev.n - 1].y);
+        for (int i = rev.n - 2; i >= 0; i--) result.add(rev.path[i].x, rev.path[i].y);
+        result.add(rev.path[rev.n - 1].x, rev.path[rev.n - 1].y);
+      }
+    }
+    begin = next;
+  }
+
+  std::free(forw.path);
+  std::free(rev.path);
+  result.add(VEK_END, 0, 0);
+  return result.path;
+}
+
+VekSvp *vek_svp_vpath_stroke(const VekVpath *vpath, VekStrokeJoin join, VekStrokeCap cap, double line_width,
+                             double miter_limit, double flatness) {
+  VekVpath *outline = vek_svp_vpath_stroke_raw(vpath, join, cap, line_width, miter_limit, flatness);
+  VekSvp *raw = vek_svp_from_vpath(outline);
+  std::free(outline);
+  VekSvpWriter *writer = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+  vek_svp_intersector(raw, writer);
+  VekSvp *clean = vek_svp_writer_rewind_reap(writer);
+  vek_svp_free(raw);
+  return clean;
+}

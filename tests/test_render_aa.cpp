@@ -1,0 +1,345 @@
+// The anti-aliased scan-line iterator: worked cases, coverage against the
+// exact area of the polygon in every pixel, windows, wrapping sums and bad
+// geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "libvek.h"
+#include "render_aa_oracle.h"
+#include "vek_misc_private.h"
+
+namespace {
+
+using vek_test::Poly;
+
+struct Line {
+  int start;
+  std::vector<VekSvpRenderAAStep> steps;
+};
+
+std::vector<Line> render_lines(const VekSvp *svp, int x0, int y0, int x1, int y1) {
+  std::vector<Line> lines;
+  VekSvpRenderAAIter *iter = vek_svp_render_aa_iter(svp, x0, y0, x1, y1);
+  for (int y = y0; y < y1; y++) {
+    int start, n;
+    VekSvpRenderAAStep *steps;
+    vek_svp_render_aa_iter_step(iter, &start, &steps, &n);
+    lines.push_back({start, std::vector<VekSvpRenderAAStep>(steps, steps + n)});
+  }
+  vek_svp_render_aa_iter_done(iter);
+  return lines;
+}
+
+// Every column's coverage value of one scan line, summed modulo 2^32.
+std::vector<uint32_t> expand(const Line &line, int x0, int x1) {
+  std::vector<uint32_t> v(x1 > x0 ? x1 - x0 : 0);
+  uint32_t sum = static_cast<uint32_t>(line.start);
+  size_t k = 0;
+  for (int x = x0; x < x1; x++) {
+    while (k < line.steps.size() && line.steps[k].x == x) sum += static_cast<uint32_t>(line.steps[k++].delta);
+    v[x - x0] = sum;
+  }
+  return v;
+}
+
+// Steps strictly increasing, all inside [x0, x1).
+void expect_well_formed(const Line &line, int x0, int x1) {
+  for (size_t k = 0; k < line.steps.size(); k++) {
+    EXPECT_GE(line.steps[k].x, x0);
+    EXPECT_LT(line.steps[k].x, x1);
+    if (k > 0) {
+      EXPECT_LT(line.steps[k - 1].x, line.steps[k].x);
+    }
+  }
+}
+
+// Coverage in pixels (1.0 = fully covered once) of a value.
+double coverage_of(uint32_t v) { return (static_cast<int32_t>(v) - 0x8000) / 16711680.0; }
+
+VekSvp *svp_of(const Poly &poly) {
+  VekVpath *vp = vek_test::vpath_of(poly);
+  VekSvp *svp = vek_svp_from_vpath(vp);
+  free(vp);
+  return svp;
+}
+
+// An SVP of hand-made segments, in the given order.
+VekSvp *svp_of_segments(const std::vector<std::pair<int, std::vector<VekPoint>>> &segs) {
+  int cap = 4;
+  VekSvp *svp = vek_svp_new(cap);
+  for (const auto &[dir, pts] : segs) {
+    VekPoint *p = vek_new<VekPoint>(pts.size());
+    for (size_t i = 0; i < pts.size(); i++) p[i] = pts[i];
+    vek_svp_add_segment(&svp, &cap, nullptr, static_cast<int>(pts.size()), dir, p, nullptr);
+  }
+  return svp;
+}
+
+const Poly kSquare = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+
+TEST(RenderAA, EmptySvpGivesStartOnly) {
+  VekSvp *svp = vek_svp_new(1);
+  for (const Line &l : render_lines(svp, 0, 0, 8, 4)) {
+    EXPECT_EQ(l.start, 0x8000);
+    EXPECT_TRUE(l.steps.empty());
+  }
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, SquareStepsAndPixels) {
+  VekSvp *svp = svp_of(kSquare);
+  std::vector<Line> lines = render_lines(svp, 0, 0, 20, 10);
+  ASSERT_EQ(lines.size(), 10u);
+  for (const Line &l : lines) {
+    EXPECT_EQ(l.start, 0x8000);
+    ASSERT_EQ(l.steps.size(), 4u);
+    const int want[4][2] = {{0, 16711680}, {1, 0}, {10, -16711680}, {11, 0}};
+    for (int k = 0; k < 4; k++) {
+      EXPECT_EQ(l.steps[k].x, want[k][0]);
+      EXPECT_EQ(l.steps[k].delta, want[k][1]);
+    }
+    std::vector<uint32_t> v = expand(l, 0, 20);
+    for (int x = 0; x < 20; x++) EXPECT_EQ(v[x], x < 10 ? 0xff0000u + 0x8000 : 0x8000u) << x;
+  }
+  // Below the square nothing is left active.
+  for (const Line &l : render_lines(svp, 0, 10, 20, 12)) {
+    EXPECT_EQ(l.start, 0x8000);
+    EXPECT_TRUE(l.steps.empty());
+  }
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, WindowInsideSquareHasStartOnly) {
+  VekSvp *svp = svp_of(kSquare);
+  for (const Line &l : render_lines(svp, 5, 0, 8, 10)) {
+    EXPECT_EQ(l.start, 0xff0000 + 0x8000);
+    EXPECT_TRUE(l.steps.empty());
+  }
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, HalfCoveredColumn) {
+  VekSvp *svp = svp_of_segments({{1, {{2.5, -1}, {2.5, 3}}}});
+  std::vector<Line> lines = render_lines(svp, 0, 0, 6, 1);
+  ASSERT_EQ(lines[0].steps.size(), 2u);
+  EXPECT_EQ(lines[0].steps[0].x, 2);
+  EXPECT_EQ(lines[0].steps[0].delta, 0xff0000 / 2);
+  EXPECT_EQ(lines[0].steps[1].x, 3);
+  EXPECT_EQ(lines[0].steps[1].delta, 0xff0000 / 2);
+  // The same edge in the last column: its second step would be at x1.
+  lines = render_lines(svp, 0, 0, 3, 1);
+  ASSERT_EQ(lines[0].steps.size(), 1u);
+  EXPECT_EQ(lines[0].steps[0].x, 2);
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, ShortAndHorizontalSegments) {
+  // A piece from (1, 0.25) to (1, 0.75) within scan line 0, and a horizontal
+  // segment, which adds nothing.
+  VekSvp *svp = svp_of_segments({{1, {{1, 0.25}, {1, 0.75}}}, {1, {{0, 0.5}, {4, 0.5}}}});
+  std::vector<Line> lines = render_lines(svp, 0, 0, 4, 2);
+  ASSERT_EQ(lines[0].steps.size(), 2u);
+  EXPECT_EQ(lines[0].steps[0].x, 1);
+  EXPECT_EQ(lines[0].steps[0].delta, 16711680 / 2);
+  EXPECT_EQ(lines[0].steps[1].delta, 0);
+  EXPECT_TRUE(lines[1].steps.empty());
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, CallbackOncePerLineInOrder) {
+  VekSvp *svp = svp_of(kSquare);
+  std::vector<int> ys;
+  auto cb = [](void *data, int y, int, VekSvpRenderAAStep *, int) {
+    static_cast<std::vector<int> *>(data)->push_back(y);
+  };
+  vek_svp_render_aa(svp, 0, 4, 20, 7, cb, &ys);
+  EXPECT_EQ(ys, (std::vector<int>{4, 5, 6}));
+  ys.clear();
+  vek_svp_render_aa(svp, 0, 4, 20, 4, cb, &ys);
+  vek_svp_render_aa(svp, 0, 4, 20, 2, cb, &ys);
+  EXPECT_TRUE(ys.empty());
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, EmptyColumnRangeWritesNoStep) {
+  VekSvp *svp = svp_of(kSquare);
+  for (int x1 : {3, 2}) {
+    for (const Line &l : render_lines(svp, 3, 0, x1, 10)) {
+      EXPECT_TRUE(l.steps.empty());
+      EXPECT_EQ(l.start, 0xff0000 + 0x8000);
+    }
+  }
+  vek_svp_free(svp);
+}
+
+// For pieces that span a whole scan line the steps are, to the bit, those
+// of the recipe with the piece's area delta = (y_bot - y_top) * 0xff0000
+// scaling the first and last columns: here it is restated for one sloped
+// edge crossing several columns per scan line.
+TEST(RenderAA, FullHeightPiecesFollowTheRecipe) {
+  for (double slope : {2.6, -2.6, 0.7, -0.35}) {
+    const double top_x = slope > 0 ? 0.3 : 11.7;
+    VekSvp *svp = svp_of_segments({{1, {{top_x, 0}, {top_x + 4 * slope, 4}}}});
+    std::vector<Line> lines = render_lines(svp, 0, 0, 12, 4);
+    double piece_x = top_x;
+    for (int y = 0; y < 4; y++, piece_x += slope) {
+      std::vector<std::pair<int, int>> want; // the recipe, steps merged by column
+      auto add = [&](int x, int d) {
+        if (x >= 12) return; // the window's right edge
+        if (!want.empty() && want.back().first == x)
+          want.back().second += d;
+        else
+          want.push_back({x, d});
+      };
+      const double delta = 1.0 * 16711680;
+      double x_min = std::min(piece_x, piece_x + slope), x_max = std::max(piece_x, piece_x + slope);
+      int ix_min = static_cast<int>(std::floor(x_min)), ix_max = static_cast<int>(std::floor(x_max));
+      if (ix_min == ix_max) {
+        int t = static_cast<int>(delta * ((ix_min + 1) - (x_min + x_max) * 0.5));
+        add(ix_min, t);
+        add(ix_min + 1, static_cast<int>(delta - t));
+      } else {
+        double rs = 1 / std::fabs(slope);
+        int last = static_cast<int>(delta * rs * 0.5 * ((ix_min + 1 - x_min) * (ix_min + 1 - x_min)));
+        add(ix_min, last);
+        for (int ix = ix_min + 1; ix < ix_max; ix++) {
+          int t = static_cast<int>((ix + 0.5 - x_min) * rs * 16711680);
+          add(ix, t - last);
+          last = t;
+        }
+        int t = static_cast<int>(delta * (1 - (x_max - ix_max) * (x_max - ix_max) * 0.5 * rs));
+        add(ix_max, t - last);
+        add(ix_max + 1, static_cast<int>(delta - t));
+      }
+      ASSERT_EQ(lines[y].steps.size(), want.size()) << "slope " << slope << " row " << y;
+      for (size_t k = 0; k < want.size(); k++) {
+        EXPECT_EQ(lines[y].steps[k].x, want[k].first) << "slope " << slope << " row " << y;
+        EXPECT_EQ(lines[y].steps[k].delta, want[k].second) << "slope " << slope << " row " << y;
+      }
+    }
+    vek_svp_free(svp);
+  }
+}
+
+// Coverage of every pixel against the exact area of the polygon inside it,
+// for random star-shaped polygons with vertices on pixel boundaries,
+// horizontal edges and slivers.
+TEST(RenderAA, CoverageIsExactArea) {
+  const unsigned kSeeds = 150;
+  const int x0 = -3, x1 = 27, y0 = -3, y1 = 27;
+  for (unsigned seed = 1; seed <= kSeeds; seed++) {
+    Poly poly = vek_test::random_polygon(seed);
+    VekSvp *svp = svp_of(poly);
+    std::vector<Line> lines = render_lines(svp, x0, y0, x1, y1);
+    for (int y = y0; y < y1; y++) {
+      const Line &line = lines[y - y0];
+      expect_well_formed(line, x0, x1);
+      std::vector<uint32_t> v = expand(line, x0, x1);
+      double row_got = 0, row_want = vek_test::signed_coverage(poly, -1e9, y, 1e9, y + 1);
+      for (int x = x0; x < x1; x++) {
+        double want = vek_test::signed_coverage(poly, x, y, x + 1, y + 1);
+        double got = coverage_of(v[x - x0]);
+        row_got += got;
+        // Exact up to the 16.16 truncations: far inside one 8-bit level.
+        ASSERT_NEAR(got, want, 1e-4) << "seed " << seed << " pixel " << x << "," << y << "\n"
+                                     << vek_test::describe(poly);
+      }
+      ASSERT_NEAR(row_got, row_want, 1e-3) << "seed " << seed << " row " << y << "\n" << vek_test::describe(poly);
+    }
+    vek_svp_free(svp);
+  }
+}
+
+// A sub-window sees what the full window sees in its columns: what lies left
+// of it arrives through the start value.
+TEST(RenderAA, WindowSplitKeepsCoverage) {
+  for (unsigned seed = 1; seed <= 40; seed++) {
+    Poly poly = vek_test::random_polygon(seed);
+    VekSvp *svp = svp_of(poly);
+    std::vector<Line> full = render_lines(svp, -3, 0, 27, 24);
+    std::vector<Line> part = render_lines(svp, 7, 0, 15, 24);
+    for (int y = 0; y < 24; y++) {
+      std::vector<uint32_t> a = expand(full[y], -3, 27), b = expand(part[y], 7, 15);
+      expect_well_formed(part[y], 7, 15);
+      for (int x = 7; x < 15; x++)
+        ASSERT_NEAR(static_cast<int32_t>(a[x + 3]), static_cast<int32_t>(b[x - 7]), 64)
+            << "seed " << seed << " pixel " << x << "," << y;
+    }
+    vek_svp_free(svp);
+  }
+}
+
+// 300 copies of one square: the winding number reaches 300, far beyond what
+// a signed 16.16 sum holds; the sums wrap and keep their low bits.
+TEST(RenderAA, DeepOverlapWraps) {
+  Poly many;
+  VekVpath *vp = vek_new<VekVpath>(5 * 300 + 1);
+  for (int i = 0; i < 300; i++)
+    for (int k = 0; k < 5; k++) vp[5 * i + k] = {k == 0 ? VEK_MOVETO : VEK_LINETO, kSquare[k].x, kSquare[k].y};
+  vp[1500].code = VEK_END;
+  VekSvp *svp = vek_svp_from_vpath(vp);
+  free(vp);
+  uint32_t inside = 0x8000u + 300u * 0xff0000u;
+  for (int x0 : {-2, 3}) {
+    std::vector<Line> lines = render_lines(svp, x0, 0, 14, 10);
+    for (const Line &l : lines) {
+      std::vector<uint32_t> v = expand(l, x0, 14);
+      for (int x = x0; x < 14; x++) EXPECT_EQ(v[x - x0], x >= 0 && x < 10 ? inside : 0x8000u) << x;
+    }
+  }
+  vek_svp_free(svp);
+}
+
+// Non-finite and huge coordinates: no step outside [x0, x1), no undefined
+// conversion (the sanitizer build checks), and finite pieces still count.
+TEST(RenderAA, BadCoordinatesStayInside) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<VekPoint>> cases = {
+      {{nan, 0}, {3, 5}},
+      {{1, 0}, {nan, 5}},
+      {{1, nan}, {2, 5}},
+      {{1, 0}, {2, nan}},
+      {{-inf, 0}, {inf, 5}},
+      {{inf, 0}, {inf, 5}},
+      {{1, -inf}, {2, inf}},
+      {{-1e300, 0}, {1e300, 5}},
+      {{1e300, 0}, {-1e300, 5}},
+      {{3, -1e300}, {4, 1e300}},
+      {{3, 0}, {3 + 1e-300, 1e-300}, {-1e300, 2}, {5, 2.5}, {1e20, 4}},
+      {{-3e9, 0}, {3e9, 1e-7}},
+      {{2.5, 0}, {2.5, 1}, {1e300, 1}, {nan, 2}, {2.5, 4}},
+  };
+  for (size_t i = 0; i < cases.size(); i++) {
+    for (int dir : {0, 1}) {
+      VekSvp *svp = svp_of_segments({{dir, cases[i]}, {1, {{1, 0}, {1, 6}}}});
+      for (auto [x0, x1] :
+           {std::pair{0, 8}, std::pair{-4, 2}, std::pair{INT_MIN, INT_MIN + 4}, std::pair{INT_MAX - 4, INT_MAX}}) {
+        std::vector<Line> lines = render_lines(svp, x0, -1, x1, 7);
+        for (const Line &l : lines) expect_well_formed(l, x0, x1);
+      }
+      vek_svp_free(svp);
+    }
+  }
+  // A segment of one point is never activated.
+  VekSvp *svp = svp_of_segments({{1, {{1, 0}}}});
+  EXPECT_TRUE(render_lines(svp, 0, 0, 4, 2)[0].steps.empty());
+  vek_svp_free(svp);
+}
+
+TEST(RenderAA, ScanLinesAtTheIntLimits) {
+  VekSvp *svp = svp_of_segments({{1, {{1, INT_MAX - 2.0}, {1, 1e300}}}});
+  std::vector<Line> lines = render_lines(svp, 0, INT_MAX - 3, 4, INT_MAX);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].steps.empty());
+  EXPECT_EQ(lines[1].steps.size(), 2u);
+  vek_svp_free(svp);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// RGB and gray output: run primitives, colour and opacity tables (with and
+// without gamma), the renderers' writes and what they leave alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "libvek.h"
+#include "render_aa_oracle.h"
+
+namespace {
+
+using vek_test::Poly;
+
+VekSvp *svp_of(const std::vector<Poly> &polys) {
+  std::vector<VekVpath> vp;
+  for (const Poly &p : polys)
+    for (size_t i = 0; i < p.size(); i++) vp.push_back({i == 0 ? VEK_MOVETO : VEK_LINETO, p[i].x, p[i].y});
+  vp.push_back({VEK_END, 0, 0});
+  return vek_svp_from_vpath(vp.data());
+}
+
+// One channel of a blend at opacity alpha (0 .. 256), shift arithmetic.
+int blend(int v, int c, int alpha) { return v + (((c - v) * alpha + 0x80) >> 8); }
+
+Poly rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}; }
+
+// Pixel 2i of row 0 is covered i/255 (a sliver of that width at its right
+// edge), pixel 2i + 1 not at all: rendering it shows the whole table.
+VekSvp *ramp_svp() {
+  std::vector<Poly> polys;
+  for (int i = 1; i < 256; i++) polys.push_back(rect(2 * i + 1 - i / 255.0, 0, 2 * i + 1, 1));
+  return svp_of(polys);
+}
+
+TEST(RgbRun, FillWritesExactlyTheRun) {
+  // All lengths and alignments, gray and coloured, against a byte model.
+  // Lengths past the 64-pixel blocks plus their alignment prefix.
+  for (int offset = 0; offset < 32; offset++)
+    for (int n = -1; n < 200; n++)
+      for (uint32_t rgb : {0x102030u, 0x777777u}) {
+        alignas(32) uint8_t buf[32 + 3 * 200 + 4];
+        std::memset(buf, 0xee, sizeof buf);
+        uint8_t r = rgb >> 16, g = rgb >> 8, b = rgb;
+        vek_rgb_fill_run(buf + offset, r, g, b, n);
+        for (int i = 0; i < static_cast<int>(sizeof buf); i++) {
+          int j = i - offset;
+          uint8_t want = j >= 0 && j < 3 * n ? (j % 3 == 0 ? r : j % 3 == 1 ? g : b) : 0xee;
+          ASSERT_EQ(buf[i], want) << "offset " << offset << " n " << n << " byte " << i;
+        }
+      }
+}
+
+TEST(RgbRun, AlphaBlend) {
+  uint8_t px[6] = {0, 0, 0, 255, 255, 255};
+  vek_rgb_run_alpha(px, 255, 255, 255, 128, 1);
+  vek_rgb_run_alpha(px + 3, 0, 0, 0, 128, 1);
+  for (int i = 0; i < 6; i++) EXPECT_EQ(px[i], 128) << i;
+  // Opaque gives the colour, 0 leaves the pixel, n <= 0 touches nothing.
+  for (int v = 0; v < 256; v += 5)
+    for (int c = 0; c < 256; c += 15) {
+      const uint8_t cv = static_cast<uint8_t>(c), vv = static_cast<uint8_t>(v);
+      uint8_t opaque[3] = {vv, vv, vv}, clear[3] = {vv, vv, vv}, none[3] = {vv, vv, vv};
+      vek_rgb_run_alpha(opaque, cv, cv, cv, 256, 1);
+      vek_rgb_run_alpha(clear, cv, cv, cv, 0, 1);
+      vek_rgb_run_alpha(none, cv, cv, cv, 256, 0);
+      for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(opaque[k], c);
+        EXPECT_EQ(clear[k], v);
+        EXPECT_EQ(none[k], v);
+      }
+    }
+}
+
+// The colour table without gamma: the worked values and, for a colour
+// whose channels run both ways, the linear blend within rounding.
+TEST(RgbSvpAA, ColourTable) {
+  VekSvp *svp = ramp_svp();
+  std::vector<uint8_t> buf(512 * 3);
+  vek_rgb_svp_aa(svp, 0, 0, 512, 1, 0xffffff, 0, buf.data(), 512 * 3, nullptr);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[2 * 255 * 3], 255);
+  for (int c = 0; c < 3; c++) EXPECT_EQ(buf[2 * 128 * 3 + c], 0x80);
+  const uint32_t fg = 0x20f080, bg = 0xc01090;
+  vek_rgb_svp_aa(svp, 0, 0, 512, 1, fg, bg, buf.data(), 512 * 3, nullptr);
+  for (int i = 0; i < 256; i++)
+    for (int c = 0; c < 3; c++) {
+      int shift = 16 - 8 * c;
+      double f = (fg >> shift) & 0xff, b = (bg >> shift) & 0xff;
+      EXPECT_NEAR(buf[2 * i * 3 + c], b + (f - b) * i / 255.0, 1.0) << "entry " << i << " channel " << c;
+      EXPECT_EQ(buf[(2 * i + 1) * 3 + c], b);
+    }
+  vek_svp_free(svp);
+}
+
+// The same recipe in the 32-bit arithmetic it was first written in, valid
+// while the linear scale has at most 15 bits.
+int table_entry_32(const VekAlphaGamma *ag, int bg, int fg, int i) {
+  int v = ag->to_linear[bg] * 65536 + 0x8000;
+  int d = ((ag->to_linear[fg] - ag->to_linear[bg]) * 65536) / 255;
+  return ag->from_linear[(v + i * d) >> 16];
+}
+
+TEST(RgbSvpAA, GammaTableBytes) {
+  VekSvp *svp = ramp_svp();
+  std::vector<uint8_t> buf(512 * 3);
+  const uint32_t fg = 0xf01040, bg = 0x0a80ff;
+  // Up to gamma 1.875 the bytes are those of 32-bit arithmetic.
+  for (double gamma : {1.0, 1.4, 1.875}) {
+    VekAlphaGamma *ag = vek_alphagamma_new(gamma);
+    ASSERT_LE(ag->linear_bits, 15);
+    vek_rgb_svp_aa(svp, 0, 0, 512, 1, fg, bg, buf.data(), 512 * 3, ag);
+    for (int i = 0; i < 256; i++)
+      for (int c = 0; c < 3; c++) {
+        int shift = 16 - 8 * c;
+        ASSERT_EQ(buf[2 * i * 3 + c], table_entry_32(ag, (bg >> shift) & 0xff, (fg >> shift) & 0xff, i))
+            << "gamma " << gamma << " entry " << i << " channel " << c;
+      }
+    vek_alphagamma_free(ag);
+  }
+  // Beyond it the 32-bit recipe overflows; the colours must still be the
+  // interpolation in linear light: to linear, blend, back.
+  for (double gamma : {2.2, 2.5, 3.0}) {
+    VekAlphaGamma *ag = vek_alphagamma_new(gamma);
+    vek_rgb_svp_aa(svp, 0, 0, 512, 1, fg, bg, buf.data(), 512 * 3, ag);
+    for (int i = 0; i < 256; i++)
+      for (int c = 0; c < 3; c++) {
+        int shift = 16 - 8 * c;
+        double lf = std::pow(((fg >> shift) & 0xff) / 255.0, gamma);
+        double lb = std::pow(((bg >> shift) & 0xff) / 255.0, gamma);
+        double want = 255 * std::pow(lb + (lf - lb) * i / 255.0, 1 / gamma);
+        ASSERT_NEAR(buf[2 * i * 3 + c], want, 1.0) << "gamma " << gamma << " entry " << i << " channel " << c;
+      }
+    vek_alphagamma_free(ag);
+  }
+  vek_svp_free(svp);
+}
+
+// Renderers write their rectangle, all of it, and nothing else; an empty
+// rectangle is not even read (null SVP and buffer).
+TEST(RgbSvp, WritesOnlyTheRectangle) {
+  const int w = 12, h = 6, stride = 3 * w + 5;
+  VekSvp *square = svp_of({rect(2, 1, 7, 4)});
+  VekSvp *empty = svp_of({});
+  for (int which = 0; which < 3; which++) {
+    std::vector<uint8_t> buf(stride * (h + 2), 0x55);
+    uint8_t *origin = buf.data() + stride + 3; // pixel (1, 1) of a wider canvas
+    const int x0 = 1, y0 = 1, x1 = 10, y1 = 5;
+    if (which == 0) vek_rgb_svp_aa(empty, x0, y0, x1, y1, 0xffffff, 0x102030, origin, stride, nullptr);
+    if (which == 1) vek_rgb_svp_alpha(square, x0, y0, x1, y1, 0xff000080, origin, stride);
+    if (which == 2) vek_gray_svp_aa(square, x0, y0, x1, y1, origin, stride);
+    int bpp = which == 2 ? 1 : 3;
+    for (int y = 0; y < h + 2; y++)
+      for (int x = 0; x < stride; x++) {
+        int px = (x - 3) / bpp + x0;
+        bool inside = y >= y0 && y < y1 && x >= 3 && px < x1;
+        uint8_t got = buf[y * stride + x];
+        if (!inside) {
+          ASSERT_EQ(got, 0x55) << which << " at byte " << x << " row " << y;
+          continue;
+        }
+        bool covered = px >= 2 && px < 7 && y >= 1 && y < 4;
+        int c = (x - 3) % bpp;
+        int want = which == 0   ? (0x102030 >> (16 - 8 * c)) & 0xff
+                   : which == 1 ? (covered ? blend(0x55, c == 0 ? 255 : 0, 129) : 0x55)
+                                : (covered ? 255 : 0);
+        ASSERT_EQ(got, want) << which << " at " << px << "," << y << " channel " << c;
+      }
+  }
+  for (auto [x1, y1] : {std::pair{0, 5}, std::pair{-3, 5}, std::pair{5, 2}, std::pair{5, -1}}) {
+    vek_rgb_svp_aa(nullptr, 0, 2, x1, y1, 0, 0, nullptr, 0, nullptr);
+    vek_rgb_svp_alpha(nullptr, 0, 2, x1, y1, 0xff, nullptr, 0);
+    vek_gray_svp_aa(nullptr, 0, 2, x1, y1, nullptr, 0);
+  }
+  vek_svp_free(square);
+  vek_svp_free(empty);
+}
+
+TEST(RgbSvpAlpha, TranslucentOverWhite) {
+  VekSvp *svp = svp_of({rect(0, 0, 1, 1)});
+  uint8_t px[6] = {255, 255, 255, 9, 8, 7};
+  vek_rgb_svp_alpha(svp, 0, 0, 2, 1, 0xff000080, px, 6);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 127);
+  EXPECT_EQ(px[2], 127);
+  EXPECT_EQ(px[3], 9);
+  EXPECT_EQ(px[4], 8);
+  EXPECT_EQ(px[5], 7);
+  vek_svp_free(svp);
+}
+
+// A reversed square: its coverage sum is negative.  The translucent path
+// reads index 1 (a faint blend), the opaque path fills it; a square drawn
+// twice reads index 254 translucent and fills opaque.
+TEST(RgbSvpAlpha, ReversedAndDoubledCoverage) {
+  Poly reversed = rect(0, 0, 1, 1);
+  std::reverse(reversed.begin(), reversed.end());
+  VekSvp *neg = svp_of({reversed});
+  VekSvp *twice = svp_of({rect(0, 0, 1, 1), rect(0, 0, 1, 1)});
+  const int op1 = (0x8000 + 1 * ((0xc0 * 66051 + 0x80) >> 8)) >> 16;
+  const int op254 = (0x8000 + 254 * ((0xc0 * 66051 + 0x80) >> 8)) >> 16;
+  struct Case {
+    VekSvp *svp;
+    uint32_t rgba;
+    int want_r;
+  } cases[] = {
+      {neg, 0xff0000c0, blend(100, 255, op1)},
+      {neg, 0xff0000ff, 255},
+      {twice, 0xff0000c0, blend(100, 255, op254)},
+      {twice, 0xff0000ff, 255},
+  };
+  for (const Case &c : cases) {
+    uint8_t px[3] = {100, 100, 100};
+    vek_rgb_svp_alpha(c.svp, 0, 0, 1, 1, c.rgba, px, 3);
+    EXPECT_EQ(px[0], c.want_r) << std::hex << c.rgba;
+  }
+  vek_svp_free(neg);
+  vek_svp_free(twice);
+}
+
+// Paths with non-finite and huge coordinates draw into a buffer of exactly
+// the rectangle's size without touching anything outside it (the sanitizer
+// build checks the bounds).
+TEST(RgbSvp, BadCoordinatesStayInTheBuffer) {
+  const double nan = std::nan(""), inf = INFINITY;
+  const std::vector<Poly> polys = {
+      {{nan, 1}, {3, 5}, {1, 4}, {nan, 1}},
+      {{-inf, 0}, {inf, 5}, {2, 6}, {-inf, 0}},
+      {{-1e300, 0}, {1e300, 5}, {3, -1e300}, {-1e300, 0}},
+      {{2, 1}, {2, 1e300}, {6, 1e300}, {6, 1}, {2, 1}},
+  };
+  for (const Poly &poly : polys) {
+    VekSvp *svp = svp_of({poly, rect(1, 1, 3, 3)});
+    const int w = 7, h = 6;
+    std::vector<uint8_t> rgb(w * h * 3), gray(w * h);
+    vek_rgb_svp_aa(svp, 0, 0, w, h, 0xffffff, 0, rgb.data(), w * 3, nullptr);
+    vek_rgb_svp_alpha(svp, 0, 0, w, h, 0x20406080, rgb.data(), w * 3);
+    vek_rgb_svp_alpha(svp, 0, 0, w, h, 0x204060ff, rgb.data(), w * 3);
+    vek_gray_svp_aa(svp, 0, 0, w, h, gray.data(), w);
+    vek_svp_free(svp);
+  }
+}
+
+// Gray levels of random polygons are their exact pixel areas, rounded
+// (modulo 256).
+TEST(GraySvp, LevelsAreAreas) {
+  for (unsigned seed = 1; seed <= 60; seed++) {
+    Poly poly = vek_test::random_polygon(seed);
+    VekSvp *svp = svp_of({poly});
+    const int w = 26, h = 26;
+    std::vector<uint8_t> buf(w * h, 0x33);
+    vek_gray_svp_aa(svp, -1, -1, w - 1, h - 1, buf.data(), w);
+    for (int y = -1; y < h - 1; y++)
+      for (int x = -1; x < w - 1; x++) {
+        // Levels wrap modulo 256 where the polygon overlaps itself.
+        double want = 255 * vek_test::signed_coverage(poly, x, y, x + 1, y + 1);
+        double diff = std::fmod(buf[(y + 1) * w + x + 1] - want + 256 * 8 + 128, 256) - 128;
+        ASSERT_LE(std::fabs(diff), 0.51) << "seed " << seed << " pixel " << x << "," << y << " level "
+                                         << int(buf[(y + 1) * w + x + 1]) << " area " << want / 255 << "\n"
+                                         << vek_test::describe(poly);
+      }
+    vek_svp_free(svp);
+  }
+}
+
+} // namespace
