@@ -13,21 +13,20 @@
 
 namespace {
 
-// N random segments of length up to 10 in a square whose side grows as
-// sqrt(N), so the number of crossings per segment stays about constant and
-// the growth of the time shows the cost of the structures, not of the
-// output.  Each contour is one closed two-point path (there and back).
+// N random line segments of length up to about 14 in a square whose side
+// grows as sqrt(N), so that the number of crossings per segment stays about
+// constant and the growth of the time shows the cost of the sweep's
+// structures rather than of its output.  Each is an open two-point subpath:
+// one SVP segment.
 VekSvp *random_segments(int n) {
   std::mt19937 rng(2024);
   double side = 10 * std::sqrt(static_cast<double>(n));
   std::uniform_real_distribution<double> pos(0, side), d(-10, 10);
   std::vector<VekVpath> vp;
   for (int i = 0; i < n; i++) {
-    double x = pos(rng), y = pos(rng), x1 = x + d(rng), y1 = y + d(rng);
-    vp.push_back({VEK_MOVETO, x, y});
-    vp.push_back({VEK_LINETO, x1, y1});
-    vp.push_back({VEK_LINETO, x + 1, y});
-    vp.push_back({VEK_LINETO, x, y});
+    double x = pos(rng), y = pos(rng);
+    vp.push_back({VEK_MOVETO_OPEN, x, y});
+    vp.push_back({VEK_LINETO, x + d(rng), y + d(rng)});
   }
   vp.push_back({VEK_END, 0, 0});
   return vek_svp_from_vpath(vp.data());
@@ -85,7 +84,9 @@ void run(benchmark::State &state, const VekSvp *svp, VekWindRule rule) {
 
 void BM_RandomSegments(benchmark::State &state) {
   VekSvp *svp = random_segments(static_cast<int>(state.range(0)));
-  run(state, svp, VEK_WIND_RULE_NONZERO);
+  // Under the odd-even rule every piece of every segment separates an odd
+  // from an even region, so all of the sweep's output is kept.
+  run(state, svp, VEK_WIND_RULE_ODDEVEN);
   state.SetComplexityN(state.range(0));
   vek_svp_free(svp);
 }

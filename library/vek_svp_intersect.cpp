@@ -53,15 +53,37 @@
 //    feeds; only commits start output segments, so add_segment is called in
 //    order of (y, x) of the start point.
 //
-// Segments with a non-finite coordinate or fewer than two points cannot be
-// swept (their pieces have no line, or no second point); they are left out
-// of the run with one warning.
+// Exact degeneracies (three or more records through one point, collinear
+// overlaps, edges that double back) make crossings computed pair by pair
+// disagree in the last bits, or cancel in windings.  Six guards keep the
+// sweep consistent there; the first five never act on input without such
+// coincidences, the last only where windings cancel:
+//  - a crossing computed above the sweep line is taken on it
+//    (vek_svp_intersect_test_cross);
+//  - a break point at the y where a sub-piece already ends merges with that
+//    end (vek_svp_intersect_push_pt);
+//  - two records swapped when a record between them ends are both tested
+//    against their new neighbours (vek_svp_intersect_advance_cursor);
+//  - before a commit, tops out of order along the active list are levelled
+//    and the commit list is put back in order
+//    (vek_svp_intersect_horiz_level, vek_svp_intersect_horiz_sort);
+//  - a record swapped on the line with a record that already fed output
+//    starts a new output segment there even when its windings do not
+//    change (VEK_ACTIVE_FLAGS_CROSSED), so that the edges of zero-width
+//    slivers do not cross others in the output.
+//
+// Segments with a non-finite coordinate, fewer than two points or points
+// going up cannot be swept (their pieces have no line, no second point, or
+// an end above the sweep line); they are left out of the run with one
+// warning.  An input not ordered by first point y is swept in sorted order,
+// with one warning.
 #include "vek_svp_intersect.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "vek_misc_private.h"
+#include "vek_svp.h"
 
 // ---- Rewinding writer --------------------------------------------------------
 
@@ -261,8 +283,16 @@ namespace {
 
 // Flags of VekActiveSeg.  BNEG: the current piece runs right (b < 0), so
 // x[flags & 1] is the greater and x[(flags & 1) ^ 1] the smaller x of the
-// sub-piece.  The value 2 is unused.
-enum { VEK_ACTIVE_FLAGS_BNEG = 1, VEK_ACTIVE_FLAGS_DEL = 4, VEK_ACTIVE_FLAGS_OUT = 8, VEK_ACTIVE_FLAGS_IN_HORIZ = 16 };
+// sub-piece.  CROSSED: since the last commit that entered it, the record
+// was swapped in a crossing test with a record that already fed an output
+// segment.
+enum {
+  VEK_ACTIVE_FLAGS_BNEG = 1,
+  VEK_ACTIVE_FLAGS_CROSSED = 2,
+  VEK_ACTIVE_FLAGS_DEL = 4,
+  VEK_ACTIVE_FLAGS_OUT = 8,
+  VEK_ACTIVE_FLAGS_IN_HORIZ = 16
+};
 
 // One input segment on its way through the sweep, or a horizontal stub (DEL
 // set, only flags, seg_id, horiz_x, horiz_delta_wind, a, b, c meaningful,
@@ -419,9 +449,34 @@ static inline double greater_x(const VekActiveSeg *seg) { return seg->x[seg->fla
 static inline double smaller_x(const VekActiveSeg *seg) { return seg->x[(seg->flags & VEK_ACTIVE_FLAGS_BNEG) ^ 1]; }
 static inline double line_at(const VekActiveSeg *seg, double x, double y) { return seg->a * x + seg->b * y + seg->c; }
 
+// seg's current input piece: points [0] (upper end) to [1] (lower end).
+static inline const VekPoint *current_piece(const VekActiveSeg *seg) {
+  return seg->in_seg->points + (seg->in_curs - 1);
+}
+
+// The x of seg's current input piece at y; the piece must not be horizontal.
+static inline double piece_x_at(const VekActiveSeg *seg, double y) {
+  const VekPoint *p = current_piece(seg);
+  return p[0].x + (p[1].x - p[0].x) * ((y - p[0].y) / (p[1].y - p[0].y));
+}
+
 // Pushes a break point (x, y) on seg: the sub-piece now ends there, and an
 // event makes the sweep stop there.
+//
+// A break point at the y where the sub-piece already ends merges with that
+// end: two crossings computed from different pairs can give one record two
+// break points on one line a few ulps apart in x, and the sliver between
+// them would become a horizontal sub-piece that drags the record across its
+// neighbours.  A pending break point takes the new x; the piece's own end
+// point (n_stack 1) stays as it is.
 static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, double x, double y) {
+  if (y == seg->y1) {
+    if (seg->n_stack > 1) {
+      seg->stack[seg->n_stack - 1].x = x;
+      seg->x[1] = x;
+    }
+    return;
+  }
   if (seg->n_stack == seg->n_stack_max) {
     seg->n_stack_max = seg->n_stack_max ? 2 * seg->n_stack_max : 1;
     seg->stack = vek_renew(seg->stack, static_cast<size_t>(seg->n_stack_max));
@@ -442,13 +497,7 @@ static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, d
 // taken from the input piece.  Below the sweep line the cut is a break point;
 // on it, seg's top moves to the cut and seg enters the commit list.
 static double vek_svp_intersect_break(VekIntersectCtx *ctx, VekActiveSeg *seg, double y) {
-  const VekSvpSeg *in_seg = seg->in_seg;
-  int in_curs = seg->in_curs;
-  double x0 = in_seg->points[in_curs - 1].x;
-  double y0 = in_seg->points[in_curs - 1].y;
-  double x1 = in_seg->points[in_curs].x;
-  double y1 = in_seg->points[in_curs].y;
-  double x = x0 + (x1 - x0) * ((y - y0) / (y1 - y0));
+  double x = piece_x_at(seg, y);
   if (y > ctx->y) {
     vek_svp_intersect_push_pt(ctx, seg, x, y);
   } else {
@@ -520,6 +569,31 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
   return result;
 }
 
+// Swaps two neighbours in a crossing test and marks each as CROSSED when the
+// other already fed an output segment: the commit then ends the output
+// segment of each at the crossing even where its winding numbers do not
+// change there.  They do not change where a record crosses a group whose
+// windings cancel, such as a zero-width sliver between coincident edges of
+// opposite direction:
+//
+//       B C                B and C coincide (delta +1 and -1); A crosses
+//       | |   A            both at X.  The winding left of A is the same
+//       | | /              above and below X, so without the mark A's
+//       | X                output would run straight through X and cross
+//     /  | |               the output of B and C.
+//   A    | |
+//
+// Records that start at the crossing point (no output yet) do not mark the
+// one they pass, so an output segment still runs straight through a vertex
+// where two edges start.
+static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg) {
+  int left_out = left_seg->flags & VEK_ACTIVE_FLAGS_OUT;
+  int right_out = right_seg->flags & VEK_ACTIVE_FLAGS_OUT;
+  if (right_out) left_seg->flags |= VEK_ACTIVE_FLAGS_CROSSED;
+  if (left_out) right_seg->flags |= VEK_ACTIVE_FLAGS_CROSSED;
+  vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+}
+
 // Tests the neighbours left_seg and right_seg (its right neighbour) for a
 // change of order below the sweep line.  Returns 1 when it swapped them.
 //
@@ -559,19 +633,16 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
 
   if (left_seg->y0 == right_seg->y0 && left_seg->x[0] == right_seg->x[0]) {
     if (!bottoms_cross()) return 0;
-    vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+    vek_svp_intersect_swap_crossing(ctx, left_seg, right_seg);
     return 1;
   }
   if (!bottoms_cross()) return 0;
 
   // The crossing of L's input piece P-Q with R's line: d0 and d1 are the
   // signed distances of P and Q from it, t = d0 / (d0 - d1) where d is 0.
-  const VekSvpSeg *in_seg = left_seg->in_seg;
-  int in_curs = left_seg->in_curs;
-  double px = in_seg->points[in_curs - 1].x;
-  double py = in_seg->points[in_curs - 1].y;
-  double qx = in_seg->points[in_curs].x;
-  double qy = in_seg->points[in_curs].y;
+  const VekPoint *piece = current_piece(left_seg);
+  double px = piece[0].x, py = piece[0].y;
+  double qx = piece[1].x, qy = piece[1].y;
   double d0 = line_at(right_seg, px, py);
   double d1 = line_at(right_seg, qx, qy);
   double x, y;
@@ -604,11 +675,15 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
   } else if (x > greater_x(right_seg)) {
     x = greater_x(right_seg);
   }
-  // Rounding can put the crossing of two records that are in order on the
-  // sweep line a few ulps above it (R's top may lie above the line too).  A
-  // break point there would send the sweep back up and give output segments
-  // points that go up; the two cross on the line instead.
-  if (y < ctx->y) y = ctx->y;
+  // The crossing can come out above the sweep line: by rounding, for two
+  // records that meet close to it, and at L's input start P for collinear
+  // records (d0 == d1), since R's top may lie above the line too.  A break
+  // point there would send the sweep back up and give output segments points
+  // that go up.  The two cross on the line instead, at R's x there.
+  if (y < ctx->y) {
+    y = ctx->y;
+    x = right_seg->y0 == y ? right_seg->x[0] : piece_x_at(right_seg, y);
+  }
 
   if (y == left_seg->y0) {
     if (y != right_seg->y0) {
@@ -631,7 +706,7 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       loser->horiz_x = loser->x[0];
       loser->horiz_delta_wind += loser->delta_wind;
       winner->horiz_delta_wind -= loser->delta_wind;
-      vek_svp_intersect_swap_active(ctx, left_seg, right_seg);
+      vek_svp_intersect_swap_crossing(ctx, left_seg, right_seg);
       return 1;
     }
   } else if (y == right_seg->y0) {
@@ -811,14 +886,43 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
     seg->flags |= VEK_ACTIVE_FLAGS_DEL;
     vek_svp_intersect_add_horiz(ctx, seg);
     vek_svp_intersect_active_delete(ctx, seg);
-    if (left != nullptr && right != nullptr)
-      vek_svp_intersect_test_cross(ctx, left, right, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
+    // When the two swap (tops that coincide, or a crossing on the sweep
+    // line), each now faces a new neighbour that nobody else will test.
+    if (left != nullptr && right != nullptr &&
+        vek_svp_intersect_test_cross(ctx, left, right, VEK_BREAK_LEFT | VEK_BREAK_RIGHT)) {
+      vek_svp_intersect_insert_cross(ctx, right);
+      vek_svp_intersect_insert_cross(ctx, left);
+    }
     std::free(pri_pt);
   } else {
     seg->horiz_x = seg->x[1];
     vek_svp_intersect_setup_seg(seg, pri_pt);
     vek_pri_insert(ctx->pq, pri_pt);
     vek_svp_intersect_insert_line(ctx, seg);
+  }
+}
+
+// Makes horiz_x non-decreasing along the active list among the records
+// entered on this line.  Records that meet at one point can end up with tops
+// a few ulps apart in the opposite order of their places in the active list
+// (each cut computes its x from its own piece; a crossing on the line moves
+// one top).  The commit groups records by equal horiz_x and takes the
+// winding number from the left neighbour, so such a record would be judged
+// against a neighbour not yet written out.  Each one out of order takes the
+// x of the record left of it.
+static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
+  for (VekActiveSeg *head = ctx->horiz_first; head != nullptr; head = head->horiz_right) {
+    if (head->flags & VEK_ACTIVE_FLAGS_DEL) continue; // stubs and ended records are not active
+    if (head->left != nullptr && (head->left->flags & VEK_ACTIVE_FLAGS_IN_HORIZ)) continue; // not a run's head
+    double x_max = head->horiz_x;
+    for (VekActiveSeg *r = head->right; r != nullptr && (r->flags & VEK_ACTIVE_FLAGS_IN_HORIZ); r = r->right) {
+      if (r->horiz_x < x_max) {
+        r->horiz_x = x_max;
+        r->x[0] = x_max;
+      } else {
+        x_max = r->horiz_x;
+      }
+    }
   }
 }
 
@@ -850,6 +954,7 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
 // runs (from horizontal pieces), last_x the previous run's x.
 static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   VekSvpWriter *out = ctx->out;
+  vek_svp_intersect_horiz_level(ctx);
   vek_svp_intersect_horiz_sort(ctx);
   int winding_number = 0;
   int horiz_wind = 0;
@@ -872,7 +977,8 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
       for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
       winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
       for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
-        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number) {
+        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
+            (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
           if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
             out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
             out->close_segment(out, curs->seg_id);
@@ -887,7 +993,7 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
     do {
       VekActiveSeg *next = seg->horiz_right;
-      seg->flags &= ~VEK_ACTIVE_FLAGS_IN_HORIZ;
+      seg->flags &= ~(VEK_ACTIVE_FLAGS_IN_HORIZ | VEK_ACTIVE_FLAGS_CROSSED);
       horiz_wind += seg->horiz_delta_wind;
       seg->horiz_delta_wind = 0;
       if (seg->flags & VEK_ACTIVE_FLAGS_DEL) {
@@ -905,25 +1011,50 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
 namespace {
 
-// Whether an input segment can be swept: two points or more, all finite.
+// Whether an input segment can be swept: two points or more, all finite,
+// y never decreasing.
 bool vek_svp_intersect_seg_ok(const VekSvpSeg *seg) {
   if (seg->n_points < 2 || seg->points == nullptr) return false;
-  for (int i = 0; i < seg->n_points; i++)
+  for (int i = 0; i < seg->n_points; i++) {
     if (!std::isfinite(seg->points[i].x) || !std::isfinite(seg->points[i].y)) return false;
+    if (i > 0 && seg->points[i].y < seg->points[i - 1].y) return false;
+  }
   return true;
 }
 
-// The segments of `in` that can be swept, as a new SVP block sharing their
-// point arrays (free the block alone), or null when all of them can.
+// The input as the sweep needs it: null when `in` can be swept as it is,
+// else a new SVP block holding the records of the sweepable segments in the
+// order of vek_svp_seg_compare, sharing their point arrays (free the block
+// alone, never its points).  Segments that cannot be swept are left out; an
+// input out of order by first point y is sorted (a segment starting above
+// the sweep line would send the sweep back up, and its records would cut
+// each other without end).  One warning for each repair.
 VekSvp *vek_svp_intersect_sweepable(const VekSvp *in) {
   int n_bad = 0;
-  for (int i = 0; i < in->n_segs; i++)
-    if (!vek_svp_intersect_seg_ok(&in->segs[i])) n_bad++;
-  if (n_bad == 0) return nullptr;
-  vek_warn("vek_svp_intersector: %d segments with fewer than two points or non-finite coordinates left out\n", n_bad);
+  bool sorted = true;
+  const VekSvpSeg *prev = nullptr;
+  for (int i = 0; i < in->n_segs; i++) {
+    const VekSvpSeg *seg = &in->segs[i];
+    if (!vek_svp_intersect_seg_ok(seg)) {
+      n_bad++;
+      continue;
+    }
+    if (prev != nullptr && seg->points[0].y < prev->points[0].y) sorted = false;
+    prev = seg;
+  }
+  if (n_bad == 0 && sorted) return nullptr;
+
+  if (n_bad > 0)
+    vek_warn("vek_svp_intersector: %d segments with fewer than two points, non-finite coordinates or points "
+             "going up left out\n",
+             n_bad);
   VekSvp *kept = vek_svp_new(in->n_segs - n_bad);
   for (int i = 0; i < in->n_segs; i++)
     if (vek_svp_intersect_seg_ok(&in->segs[i])) kept->segs[kept->n_segs++] = in->segs[i];
+  if (!sorted) {
+    vek_warn("vek_svp_intersector: segments not in order of their first point's y, sorted\n");
+    std::qsort(kept->segs, static_cast<size_t>(kept->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+  }
   return kept;
 }
 

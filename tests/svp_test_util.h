@@ -223,8 +223,9 @@ inline bool rule_inside(VekWindRule rule, int w) {
 // first point y, then x; no two pieces of different segments cross in their
 // interiors by more than `tol` (a crossing is proper when each piece has its
 // ends on opposite sides of the other's line, each more than tol away).
-// Returns an empty string when valid, else what is wrong.
-inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6) {
+// With check_crossings false the last check is skipped.  Returns an empty
+// string when valid, else what is wrong.
+inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6, bool check_crossings = true) {
   std::ostringstream err;
   struct Piece {
     VekPoint a, b;
@@ -260,6 +261,7 @@ inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6) {
     }
     for (int j = 0; j + 1 < s.n_points; j++) pieces.push_back({s.points[j], s.points[j + 1], i});
   }
+  if (!check_crossings) return "";
   // Pairs of pieces whose y ranges overlap, found by a sort on the top y.
   std::sort(pieces.begin(), pieces.end(), [](const Piece &p, const Piece &q) { return p.a.y < q.a.y; });
   auto side = [](const Piece &p, VekPoint q) {

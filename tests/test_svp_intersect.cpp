@@ -374,6 +374,25 @@ TEST(CrossingTests, AddPointReturnsLastCutRecordNotRightOfThePoint) {
   EXPECT_EQ(m3->n_stack, 2);
 }
 
+TEST(CrossingTests, BreakPointAtThePendingEndsYMergesWithIt) {
+  Ctx c(0);
+  VekActiveSeg *s = c.seg_on({0, 0}, {10, 10});
+  vek_svp_intersect_push_pt(&c.ctx, s, 5, 5);
+  vek_svp_intersect_push_pt(&c.ctx, s, 5 + 1e-14, 5); // same y: the pending point takes the x
+  EXPECT_EQ(s->n_stack, 2);
+  EXPECT_EQ(s->stack[1].x, 5 + 1e-14);
+  EXPECT_EQ(s->x[1], 5 + 1e-14);
+  vek_svp_intersect_push_pt(&c.ctx, s, 2, 2);
+  EXPECT_EQ(s->n_stack, 3);
+  EXPECT_EQ(c.events().size(), 2u);
+  Ctx d(0);
+  VekActiveSeg *t = d.seg_on({0, 0}, {10, 10});
+  vek_svp_intersect_push_pt(&d.ctx, t, 10 - 1e-14, 10); // at the piece's own end: nothing
+  EXPECT_EQ(t->n_stack, 1);
+  EXPECT_EQ(t->x[1], 10);
+  EXPECT_TRUE(d.events().empty());
+}
+
 TEST(CrossingTests, CoincidingTopsEndingTogetherSwapWhenBottomsAreReversed) {
   for (double lx1 : {3.0, 1.0}) {
     Ctx c(0);
@@ -567,7 +586,8 @@ TEST(Sweep, NonFiniteAndShortSegmentsAreLeftOutWithOneWarning) {
   testing::internal::CaptureStderr();
   VekSvp *out = intersect(svp, VEK_WIND_RULE_NONZERO);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vek_svp_intersector: 3 segments with fewer than two points or non-finite coordinates left out\n");
+            "vek_svp_intersector: 3 segments with fewer than two points, non-finite coordinates or points going up "
+            "left out\n");
   ASSERT_EQ(out->n_segs, 2);
   EXPECT_EQ(out->segs[0].points[0].x, 0);
   EXPECT_EQ(out->segs[1].points[0].x, 10);
@@ -582,86 +602,196 @@ TEST(Sweep, NonFiniteAndShortSegmentsAreLeftOutWithOneWarning) {
   vek_svp_free(all_bad);
 }
 
+TEST(Sweep, UnsortedInputIsSweptInOrderAndRisingSegmentsLeftOut) {
+  // Out of order by first y (once made the sweep cut its records without
+  // end), plus one segment whose points go up.
+  VekSvp *sorted = make_svp({{1, {{0, 0}, {0, 10}}}, {1, {{5, 2}, {7, 9}}}, {0, {{10, 0}, {3, 10}}}});
+  VekSvp *unsorted =
+      make_svp({{1, {{5, 2}, {7, 9}}}, {0, {{10, 0}, {3, 10}}}, {1, {{4, 8}, {4, 1}}}, {1, {{0, 0}, {0, 10}}}});
+  RecordingWriter want, got;
+  vek_svp_intersector(sorted, &want.super);
+  testing::internal::CaptureStderr();
+  vek_svp_intersector(unsorted, &got.super);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vek_svp_intersector: 1 segments with fewer than two points, non-finite coordinates or points going up "
+            "left out\n"
+            "vek_svp_intersector: segments not in order of their first point's y, sorted\n");
+  EXPECT_EQ(joined(got.calls), joined(want.calls));
+  EXPECT_EQ(unsorted->segs[0].points[0].x, 5); // the input itself is untouched
+  vek_svp_free(sorted);
+  vek_svp_free(unsorted);
+}
+
 // ---- Properties on random input ------------------------------------------------------------
 
 // For every rule: the output is a valid SVP, and at sample points away from
 // the input's edges its winding number is 1 where the rule holds for the
-// input's winding number and 0 elsewhere.
-void check_polygon(const std::vector<Contour> &cs, double size, std::mt19937 &rng, const std::string &what) {
+// input's winding number and 0 elsewhere.  check_crossings: whether output
+// pieces must not cross (see ExactDegeneracies below).
+void check_polygon(const std::vector<Contour> &cs, double size, std::mt19937 &rng, const std::string &what,
+                   bool check_crossings = true) {
   VekSvp *in = svp_of_contours(cs);
   for (VekWindRule rule : kRules) {
     VekSvp *out = intersect(in, rule);
-    std::string valid = svp_test::svp_check_valid(out);
-    ASSERT_EQ(valid, "") << what << " rule " << rule << "\n" << svp_test::contours_to_string(cs);
+    std::string valid = svp_test::svp_check_valid(out, 1e-6, check_crossings);
+    EXPECT_EQ(valid, "") << what << " rule " << rule << "\n" << svp_test::contours_to_string(cs);
     std::uniform_real_distribution<double> u(-0.05 * size, 1.05 * size);
     int checked = 0;
-    for (int k = 0; k < 400 && checked < 60; k++) {
+    for (int k = 0; k < 400 && checked < 60 && valid.empty(); k++) {
       double x = u(rng), y = u(rng);
       if (svp_test::contours_dist(cs, x, y) < 1e-3 * size) continue;
       checked++;
       int w_in = svp_test::contours_winding(cs, x, y);
       int w_out = svp_test::svp_winding(out, x, y);
-      ASSERT_EQ(w_out, svp_test::rule_inside(rule, w_in) ? 1 : 0)
-          << what << " rule " << rule << " at (" << x << ", " << y << ") input winding " << w_in << "\n"
-          << svp_test::contours_to_string(cs);
+      if (w_out != (svp_test::rule_inside(rule, w_in) ? 1 : 0)) {
+        ADD_FAILURE() << what << " rule " << rule << " at (" << x << ", " << y << ") input winding " << w_in
+                      << " output winding " << w_out << "\n"
+                      << svp_test::contours_to_string(cs);
+        break;
+      }
     }
     vek_svp_free(out);
   }
   vek_svp_free(in);
 }
 
-void check_kind(PolyKind kind, int n_seeds) {
+void check_kind(PolyKind kind, int n_seeds, bool check_crossings = true) {
   for (int seed = 0; seed < n_seeds; seed++) {
     std::mt19937 rng(static_cast<unsigned>(seed * 7919 + static_cast<int>(kind)));
     int n = 3 + static_cast<int>(rng() % 14);
     double size = 100;
     std::vector<Contour> cs = svp_test::random_polygon(rng, kind, n, size);
     std::string what = std::string(svp_test::poly_kind_name(kind)) + " seed " + std::to_string(seed);
-    check_polygon(cs, size, rng, what);
-    if (testing::Test::HasFatalFailure()) return;
+    check_polygon(cs, size, rng, what, check_crossings);
+    if (testing::Test::HasFailure()) return;
   }
 }
 
-TEST(SweepProperty, GenericSelfIntersectingPolygons) { check_kind(PolyKind::Random, 150); }
-TEST(SweepProperty, IntegerGridPolygonsWithHorizontalEdges) { check_kind(PolyKind::FineGrid, 150); }
+TEST(SweepProperty, GenericSelfIntersectingPolygons) { check_kind(PolyKind::Random, 200); }
+TEST(SweepProperty, IntegerGridPolygonsWithHorizontalEdges) { check_kind(PolyKind::FineGrid, 200); }
 TEST(SweepProperty, StarPolygons) { check_kind(PolyKind::Star, 100); }
 
 // Vertices on a 5 x 5 grid and exactly duplicated self-intersecting
-// contours: three or more edges meet at crossing points that are not
-// representable, and the crossings computed pair by pair differ in the last
-// bits.  The sweep then leaves records out of x order on a line and the
-// commit misjudges windings; a few percent of coarse-grid cases and about
-// half of the duplicated ones fail the properties above.  These tests hold
-// what must hold regardless: no crash, no leak (under the sanitizers), and
-// every output segment well formed.  The full checks stay below, disabled,
-// for work on the degenerate cases.
-void check_well_formed(PolyKind kind, int n_seeds) {
-  for (int seed = 0; seed < n_seeds; seed++) {
-    std::mt19937 rng(static_cast<unsigned>(seed * 7919 + static_cast<int>(kind)));
-    int n = 3 + static_cast<int>(rng() % 14);
-    std::vector<Contour> cs = svp_test::random_polygon(rng, kind, n, 100);
-    VekSvp *in = svp_of_contours(cs);
-    for (VekWindRule rule : kRules) {
-      VekSvp *out = intersect(in, rule);
-      for (int i = 0; i < out->n_segs; i++) {
-        ASSERT_GE(out->segs[i].n_points, 2) << svp_test::contours_to_string(cs);
-        if (i > 0) {
-          ASSERT_GE(out->segs[i].points[0].y, out->segs[i - 1].points[0].y);
-        }
+// contours (half of them reversed): three or more edges through one point,
+// collinear overlaps, edges that double back, zero-width slivers.
+TEST(SweepProperty, CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 200); }
+TEST(SweepProperty, DuplicatedContours) { check_kind(PolyKind::Duplicated, 200); }
+
+// Contours of up to 26 vertices on grids of 3 x 3 to 9 x 9 points: nearly
+// every edge overlaps others.  About 2% (3 x 3) to 0.3% (9 x 9) of these
+// cases still get windings wrong: a record passing exactly through a point
+// where others end is not cut there and keeps a stale winding.  Disabled
+// until that is solved; run with --gtest_also_run_disabled_tests.
+TEST(SweepProperty, DISABLED_DenseTinyGrids) {
+  for (int grid : {2, 4, 8}) {
+    for (int seed = 0; seed < 300; seed++) {
+      std::mt19937 rng(static_cast<unsigned>(seed + 1000000 * grid));
+      std::uniform_int_distribution<int> g(0, grid);
+      std::vector<Contour> cs;
+      int n_contours = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < n_contours; k++) {
+        Contour c;
+        int n = 2 + static_cast<int>(rng() % 25);
+        for (int i = 0; i < n; i++) c.push_back({static_cast<double>(g(rng)), static_cast<double>(g(rng))});
+        cs.push_back(c);
       }
-      vek_svp_free(out);
+      check_polygon(cs, grid, rng, "grid " + std::to_string(grid) + " seed " + std::to_string(seed));
     }
-    vek_svp_free(in);
   }
 }
 
-TEST(SweepProperty, ExactDegeneraciesStayWellFormed) {
-  check_well_formed(PolyKind::CoarseGrid, 150);
-  check_well_formed(PolyKind::Duplicated, 150);
+// Regressions: small cases in which pairwise crossings disagree in the last
+// bits, each once wrong in the way its name says.
+TEST(SweepDegenerate, CrossingsAboveTheSweepLineNoLongerSendItBack) {
+  // Three edges cross near (62.5, 50) at y values 1 and 2 ulps apart; a
+  // segment got a point above its start.
+  std::mt19937 rng(1);
+  check_polygon({{{100, 100},
+                  {50, 100},
+                  {100, 100},
+                  {25, 25},
+                  {100, 75},
+                  {75, 25},
+                  {75, 0},
+                  {50, 100},
+                  {100, 75},
+                  {75, 100},
+                  {50, 0},
+                  {0, 100}},
+                 {{25, 75}, {0, 100}, {0, 50}, {25, 0}, {50, 75}, {0, 0}, {25, 75}, {25, 100}, {0, 100}}},
+                100, rng, "three crossings near (62.5, 50)");
 }
 
-TEST(SweepProperty, DISABLED_CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 150); }
-TEST(SweepProperty, DISABLED_DuplicatedContours) { check_kind(PolyKind::Duplicated, 150); }
+TEST(SweepDegenerate, CollinearDuplicateCrossingIsTakenAtTheRightX) {
+  // Exactly duplicated edges: the crossing of the two collinear copies is
+  // their common start far above the line; lifted to the line it must keep
+  // the record's x, not the start's.
+  std::mt19937 rng(2);
+  Contour c = {{91, 89}, {26, 18}, {67, 76}, {56, 80}, {97, 17}};
+  check_polygon({c, c}, 100, rng, "duplicated pentagon");
+}
+
+TEST(SweepDegenerate, TopsOutOfOrderAlongTheActiveListAreLevelled) {
+  // A doubled-back edge and a crossing edge meet at (33.3, 66.7); the cut
+  // tops differ by 1e-14 against the order of the records, and the commit
+  // took a winding from a neighbour not yet written out.
+  std::mt19937 rng(3);
+  check_polygon({{{50, 50}, {25, 75}, {50, 50}}, {{100, 50}, {25, 75}, {0, 75}}}, 100, rng, "doubled-back edge");
+  check_polygon({{{75, 75}, {25, 75}, {0, 50}}, {{25, 75}, {75, 25}, {0, 100}, {25, 0}}}, 100, rng, "shared vertices");
+}
+
+TEST(SweepDegenerate, RecordsSwappedWhenANeighbourEndsAreRetested) {
+  // A vertex lies exactly on another edge, twice over; when the record
+  // between them ends, the two swap and one then faces an edge it crosses
+  // below, which nobody tested.
+  std::mt19937 rng(4);
+  Contour c = {{75, 62}, {99, 25}, {51, 99}, {34, 17}, {29, 12}, {42, 85}};
+  check_polygon({c, c}, 100, rng, "vertex on an edge, duplicated");
+}
+
+TEST(SweepDegenerate, SliverCrossedByAnEdgeIsCutThere) {
+  // The edge (75, 50)-(0, 75) is there and back again: a zero-width sliver
+  // of windings 0 | -1 | 0 that both edges of the other contour cross at
+  // (45, 60).  No winding changes there, yet every output piece must end at
+  // the crossing.
+  std::mt19937 rng(5);
+  check_polygon({{{25, 50}, {25, 50}, {75, 75}}, {{75, 50}, {0, 75}, {75, 50}}}, 100, rng, "crossed sliver");
+  VekSvp *in = svp_of_contours({{{25, 50}, {25, 50}, {75, 75}}, {{75, 50}, {0, 75}, {75, 50}}});
+  VekSvp *out = intersect(in, VEK_WIND_RULE_NONZERO);
+  ASSERT_EQ(out->n_segs, 8);
+  for (int i = 0; i < out->n_segs; i++) EXPECT_EQ(out->segs[i].n_points, 2);
+  vek_svp_free(out);
+  vek_svp_free(in);
+}
+
+TEST(SweepDegenerate, OutputRunsStraightThroughAVertexWhereTwoEdgesStart) {
+  // A passes through (5, 5), where B and C start (their windings cancel).
+  // Nothing crosses A there, so its output stays one piece.
+  VekSvp *in = make_svp({{1, {{0, 0}, {10, 10}}}, {1, {{5, 5}, {2, 10}}}, {0, {{5, 5}, {8, 10}}}});
+  VekSvp *out = intersect(in, VEK_WIND_RULE_NONZERO);
+  EXPECT_EQ(svp_test::svp_check_valid(out), "");
+  ASSERT_GE(out->n_segs, 1);
+  EXPECT_EQ(out->segs[0].points[0].x, 0);
+  EXPECT_EQ(out->segs[0].n_points, 2);
+  vek_svp_free(out);
+  vek_svp_free(in);
+}
+
+TEST(SweepDegenerate, DenseGridInputTerminates) {
+  // Four 25-vertex contours on a 5 x 5 grid: the sweep, without the guards,
+  // went back above its line and cut its records without end.
+  std::mt19937 rng(6);
+  check_polygon(
+      {{{1, 0}, {2, 4}, {2, 3}, {4, 2}, {2, 1}, {1, 2}, {0, 1}, {2, 4}, {3, 2}, {3, 3}, {0, 2}, {1, 2}, {4, 1},
+        {0, 1}, {2, 2}, {2, 3}, {0, 4}, {4, 3}, {2, 2}, {3, 3}, {1, 2}, {4, 2}, {3, 0}, {0, 1}, {2, 3}, {1, 2}},
+       {{0, 1}, {2, 2}, {0, 2}, {2, 4}, {3, 1}, {1, 4}, {4, 3}, {0, 3}, {0, 0}, {4, 1}, {3, 0}, {0, 3}, {4, 4},
+        {0, 4}, {4, 4}, {2, 0}, {4, 0}, {2, 1}, {0, 3}, {0, 3}, {2, 4}, {3, 0}, {4, 1}, {3, 0}, {1, 2}},
+       {{1, 2}, {3, 0}, {4, 1}, {3, 0}, {2, 4}, {0, 3}, {0, 3}, {2, 1}, {4, 0}, {2, 0}, {4, 4}, {0, 4}, {4, 4},
+        {0, 3}, {3, 0}, {4, 1}, {0, 0}, {0, 3}, {4, 3}, {1, 4}, {3, 1}, {2, 4}, {0, 2}, {2, 2}, {0, 1}},
+       {{4, 4}, {3, 0}, {3, 3}, {0, 0}, {3, 3}, {4, 3}, {1, 0}, {0, 0}, {2, 2}, {2, 4}, {4, 4}, {3, 2}, {0, 1},
+        {1, 3}, {3, 0}, {3, 3}, {2, 0}, {0, 0}, {1, 2}, {3, 4}, {2, 4}, {0, 3}, {2, 1}, {2, 0}, {0, 3}, {0, 0}}},
+      4, rng, "dense grid");
+}
 
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
   // Differences of such coordinates overflow to infinity and their lines to
