@@ -9,7 +9,9 @@
 # arguments, e.g. -DVEK_SANITIZE=ON).  Missing build tools and libraries are
 # installed with apt-get when running as root on a Debian-like machine.
 set -eu
+caller_dir=$(pwd)
 cd "$(dirname "$0")"
+repo_dir=$(pwd)
 job=${1:-}
 [ $# -gt 0 ] && shift
 build_dir=${BUILD_DIR:-build}
@@ -39,7 +41,10 @@ configure_and_build() {
 case "$job" in
   demo)
     configure_and_build --target vek_demo
-    "$build_dir/tools/vek_demo" "$@"
+    # Relative output paths are the caller's, not the repository's.
+    case "$build_dir" in /*) demo="$build_dir/tools/vek_demo" ;; *) demo="$repo_dir/$build_dir/tools/vek_demo" ;; esac
+    cd "$caller_dir"
+    "$demo" "$@"
     ;;
   test)
     configure_and_build
