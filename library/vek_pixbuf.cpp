@@ -29,9 +29,10 @@ VekPixBuf *new_pixbuf(unsigned char *pixels, int n_channels, int has_alpha, int 
 
 // Byte count of the pixel data: (height - 1) full rows and the pixel bytes
 // of the last row, the last row's padding excluded.  Computed in 64 bits;
-// 0 when the buffer has no rows, no columns or a layout that gives no bytes.
+// 0 when the buffer has no rows, a negative width or a layout that gives no
+// bytes.
 size_t pixel_bytes(const VekPixBuf *pixbuf) {
-  if (pixbuf->height <= 0 || pixbuf->width <= 0) return 0;
+  if (pixbuf->height <= 0 || pixbuf->width < 0) return 0;
   long long bytes_per_pixel = (static_cast<long long>(pixbuf->n_channels) * pixbuf->bits_per_sample + 7) / 8;
   long long size = static_cast<long long>(pixbuf->height - 1) * pixbuf->rowstride + bytes_per_pixel * pixbuf->width;
   return size > 0 ? static_cast<size_t>(size) : 0;

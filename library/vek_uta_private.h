@@ -6,15 +6,20 @@
 
 #include "vek_uta.h"
 
-// The smallest box enclosing both; an empty word (0) takes the other.  Works
-// on the four bytes in place: x0 and y0 take the smaller, x1 and y1 the
-// larger value.
-inline VekUtaBbox vek_uta_bbox_merge(VekUtaBbox a, VekUtaBbox b) {
-  if (a == 0) return b;
-  if (b == 0) return a;
+// The smallest box enclosing both, byte by byte: x0 and y0 take the
+// smaller, x1 and y1 the larger value.  The word 0 counts as the box
+// (0, 0, 0, 0) here.
+inline VekUtaBbox vek_uta_bbox_enclose(VekUtaBbox a, VekUtaBbox b) {
   return VEK_UTA_BBOX_CONS(
       std::min(VEK_UTA_BBOX_X0(a), VEK_UTA_BBOX_X0(b)), std::min(VEK_UTA_BBOX_Y0(a), VEK_UTA_BBOX_Y0(b)),
       std::max(VEK_UTA_BBOX_X1(a), VEK_UTA_BBOX_X1(b)), std::max(VEK_UTA_BBOX_Y1(a), VEK_UTA_BBOX_Y1(b)));
+}
+
+// The smallest box enclosing both; an empty word (0) takes the other.
+inline VekUtaBbox vek_uta_bbox_merge(VekUtaBbox a, VekUtaBbox b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  return vek_uta_bbox_enclose(a, b);
 }
 
 // The word of a box given by tile-relative edges, each axis put in order and

@@ -95,16 +95,28 @@ struct TileGrid {
   int row(int y) const { return tile_of(y, uta->height); }
 
   // Merges the pixel box (px0, py0) .. (px1, py1), array-relative, into tile
-  // (tx, ty).
+  // (tx, ty): an empty tile takes the box, any other grows to enclose it,
+  // even when the box is the tile's top-left corner alone (the word 0).
   void merge(int tx, int ty, long long px0, long long py0, long long px1, long long py1) const {
     const long long ox = static_cast<long long>(tx) * kTile, oy = static_cast<long long>(ty) * kTile;
     VekUtaBbox &tile = uta->tiles[static_cast<size_t>(ty) * uta->width + tx];
-    tile = vek_uta_bbox_merge(tile, vek_uta_bbox_clamped(px0 - ox, py0 - oy, px1 - ox, py1 - oy));
+    const VekUtaBbox box = vek_uta_bbox_clamped(px0 - ox, py0 - oy, px1 - ox, py1 - oy);
+    tile = tile == 0 ? box : vek_uta_bbox_enclose(tile, box);
   }
 };
 
 long long floor_ll(double v) { return vek_floor_to_int(v); }
 long long ceil_ll(double v) { return vek_ceil_to_int(v); }
+
+// Top edge, array-relative, of a stretch of line that starts at height cy in
+// tile row ty: floor(cy) with its offset in the row taken modulo the tile.
+// A stretch that starts on the row's bottom edge (the line came through the
+// bottom corner of the tile to the left) so runs from the row's top.  A
+// start rounded just above the row is left to the clamping of merge.
+long long row_top(double cy, int ty) {
+  const long long y = floor_ll(cy), oy = static_cast<long long>(ty) * kTile;
+  return y < oy ? y : oy + (y & (kTile - 1));
+}
 
 // Case 3: the line from (ux, uy) down to (lx, ly), array-relative, uy < ly,
 // crossing tile rows or tile columns within more than one pixel row.
@@ -130,7 +142,7 @@ void walk_line(const TileGrid &grid, double ux, double uy, double lx, double ly,
       bottom = step > 0 ? ex_col <= tx : ex_col >= tx;
     }
     if (bottom) {
-      grid.merge(tx, ty, floor_ll(std::min(cx, ex)), floor_ll(cy), ceil_ll(std::max(cx, ex)),
+      grid.merge(tx, ty, floor_ll(std::min(cx, ex)), row_top(cy, ty), ceil_ll(std::max(cx, ex)),
                  static_cast<long long>(ty + 1) * kTile);
       if (winding_buf) winding_buf[static_cast<ptrdiff_t>(ty) * winding_stride + tx] += sy;
       cx = ex;
@@ -145,15 +157,15 @@ void walk_line(const TileGrid &grid, double ux, double uy, double lx, double ly,
       const double qy = uy + (qx - ux) / slope;
       const long long qxl = static_cast<long long>(qx);
       if (step > 0)
-        grid.merge(tx, ty, floor_ll(cx), floor_ll(cy), qxl, ceil_ll(qy));
+        grid.merge(tx, ty, floor_ll(cx), row_top(cy, ty), qxl, ceil_ll(qy));
       else
-        grid.merge(tx, ty, qxl, floor_ll(cy), ceil_ll(cx), ceil_ll(qy));
+        grid.merge(tx, ty, qxl, row_top(cy, ty), ceil_ll(cx), ceil_ll(qy));
       cx = qx;
       cy = qy;
       tx += step;
     }
   }
-  grid.merge(tx, ty, floor_ll(std::min(lx, cx)), floor_ll(cy), ceil_ll(std::max(lx, cx)), ceil_ll(ly));
+  grid.merge(tx, ty, floor_ll(std::min(lx, cx)), row_top(cy, ty), ceil_ll(std::max(lx, cx)), ceil_ll(ly));
 }
 
 // Makes the tiles around the bottom-right corner of tile (col, row) reach

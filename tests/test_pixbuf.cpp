@@ -108,6 +108,20 @@ TEST(PixBuf, DuplicateCopiesFullRowsAndTheLastRowsPixels) {
   vek_pixbuf_free(orig4);
 }
 
+TEST(PixBuf, DuplicateOfABufferWithoutColumnsCopiesItsFullRows) {
+  // Width 0, height 3, stride 8: 2 * 8 + 0 = 16 bytes.
+  unsigned char *src = static_cast<unsigned char *>(std::malloc(16));
+  for (int i = 0; i < 16; i++) src[i] = static_cast<unsigned char>(i + 1);
+  VekPixBuf *orig = vek_pixbuf_new_const_rgb(src, 0, 3, 8);
+  VekPixBuf *copy = vek_pixbuf_duplicate(orig);
+  ASSERT_NE(copy->pixels, nullptr);
+  EXPECT_NE(copy->pixels, src);
+  EXPECT_EQ(std::memcmp(copy->pixels, src, 16), 0);
+  vek_pixbuf_free(copy);
+  vek_pixbuf_free(orig);
+  std::free(src);
+}
+
 TEST(PixBuf, DuplicateOfABufferWithoutRowsHasNoPixelBytes) {
   unsigned char dummy[1];
   for (int height : {0, -3}) {

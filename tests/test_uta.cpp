@@ -316,10 +316,43 @@ TEST(UtaAddLine, LeavingThroughATileCornerKeepsTheStretch) {
   // From (16, 16) to (48, 48) through the corner (32, 32): the first tile's
   // box must reach the corner, not collapse to y1 = 0.
   VekUta *uta = vek_uta_new(0, 0, 2, 2);
-  vek_uta_add_line(uta, 16, 16, 48, 48, nullptr, 0);
+  std::vector<int> winding(4, 0);
+  vek_uta_add_line(uta, 16, 16, 48, 48, winding.data(), 2);
   EXPECT_EQ(tile(uta, 0, 0), (Box{16, 16, 32, 32}));
   EXPECT_EQ(tile(uta, 1, 1), (Box{0, 0, 16, 16}));
+  // From the corner the walk goes on in tile (1, 0) and leaves it through
+  // the bottom at once: the corner lies on that tile's bottom edge, whose
+  // row offset taken modulo the tile is 0, so its box is the left edge from
+  // the top, (0, 0, 0, 32), and the crossing counts in column 1.
+  EXPECT_EQ(tile(uta, 1, 0), (Box{0, 0, 0, 32}));
+  EXPECT_EQ(tile(uta, 0, 1), (Box{0, 0, 0, 0}));
+  EXPECT_EQ(winding, (std::vector<int>{0, 1, 0, 0}));
   vek_uta_free(uta);
+}
+
+TEST(UtaAddLine, AStretchOnATilesCornerStillGrowsItsBox) {
+  // A stretch that is only the top-left corner of tile (1, 1) has the box
+  // (0, 0, 0, 0), the word 0.  Merged into an empty tile it leaves the tile
+  // empty; merged into a tile with a box, the box grows to enclose the
+  // corner.
+  struct Case {
+    double x0, y0, x1, y1;
+  } cases[] = {
+      {32, 32, 32, 32}, // a point, within one tile
+      {16, 16, 32, 32}, // a walk that ends on the corner
+      {32, 32, 16, 16}, // the same, upwards
+      {10, 32, 32, 32}, // one pixel row, ending on the corner
+  };
+  for (const Case &k : cases) {
+    VekUta *uta = vek_uta_new(0, 0, 2, 2);
+    vek_uta_add_line(uta, k.x0, k.y0, k.x1, k.y1, nullptr, 0);
+    EXPECT_EQ(tile(uta, 1, 1), (Box{0, 0, 0, 0})) << k.x0 << "," << k.y0 << " - " << k.x1 << "," << k.y1;
+    vek_uta_add_line(uta, 40, 40, 50, 45, nullptr, 0);
+    EXPECT_EQ(tile(uta, 1, 1), (Box{8, 8, 18, 13}));
+    vek_uta_add_line(uta, k.x0, k.y0, k.x1, k.y1, nullptr, 0);
+    EXPECT_EQ(tile(uta, 1, 1), (Box{0, 0, 18, 13})) << k.x0 << "," << k.y0 << " - " << k.x1 << "," << k.y1;
+    vek_uta_free(uta);
+  }
 }
 
 TEST(UtaAddLine, ClippedToTheTiles) {
