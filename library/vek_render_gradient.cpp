@@ -204,16 +204,18 @@ void calc_color_at(const VekGradientStop *stops, int n_stops, VekGradientSpread 
 // channel moves (end - start) / length per pixel in 8.16, so the last pixel
 // is (length - 1) / length of the way.
 void vek_rgba_gradient_run(uint8_t *buf, const uint8_t *start, const uint8_t *end, int length) {
-  int v[4], step[4];
+  // Channel by channel: the same bytes as stepping all four channels pixel
+  // by pixel.  (GCC 12's loop vectorizer mixes up the channels of the
+  // pixel-by-pixel form at -O3.)
   for (int j = 0; j < 4; j++) {
-    v[j] = (start[j] << 16) + 0x8000;
-    step[j] = ((end[j] - start[j]) * 65536) / length;
-  }
-  for (int i = 0; i < length; i++, buf += 4)
-    for (int j = 0; j < 4; j++) {
-      buf[j] = static_cast<uint8_t>(v[j] >> 16);
-      v[j] += step[j];
+    int v = (start[j] << 16) + 0x8000;
+    const int step = ((end[j] - start[j]) * 65536) / length;
+    uint8_t *p = buf + j;
+    for (int i = 0; i < length; i++, p += 4) {
+      *p = static_cast<uint8_t>(v >> 16);
+      v += step;
     }
+  }
 }
 
 // The 8-bit RGB row: runs between stop crossings, see the top of the file.
