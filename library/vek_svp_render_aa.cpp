@@ -202,6 +202,20 @@ inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double
   }
 }
 
+// The part of a piece within the band [y_top, y_bot] of scan line y
+// (y_top < y_bot); x and dxdy are the piece's x at y and its slope.
+inline void accumulate_band(StepList &list, uint32_t &start, int x0, int x1, double s, double y, double y_top,
+                            double y_bot, double x, double dxdy) {
+  double height = y_bot - y_top;
+  double delta = height * s;
+  double x_top = x + (y_top - y) * dxdy;
+  double x_bot = x + (y_bot - y) * dxdy;
+  double x_min = x_top < x_bot ? x_top : x_bot;
+  double x_max = x_top < x_bot ? x_bot : x_top;
+  if (std::isfinite(x_min) && std::isfinite(x_max) && std::isfinite(delta))
+    render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, dxdy);
+}
+
 } // namespace
 
 VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
@@ -223,7 +237,12 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   return iter;
 }
 
-void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
+namespace {
+
+// The body of vek_svp_render_aa_iter_step, inlined into vek_svp_render_aa's
+// loop as well.
+[[gnu::always_inline]] inline void compute_scan_line(VekSvpRenderAAIter *iter, int *p_start,
+                                                     VekSvpRenderAAStep **p_steps, int *p_n_steps) {
   const VekSvp *svp = iter->svp;
   const int x0 = iter->x0, x1 = iter->x1;
   const double y = iter->y;
@@ -262,21 +281,22 @@ void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpR
     const int last_point = seg->n_points - 1;
     const double s = seg->dir ? kFullCoverage : -kFullCoverage;
     int c = piece_ix[si];
+    // The common case: the current piece spans the whole scan line.  The
+    // loop below would render it with y_top = y and y_bot = y_next, step
+    // to the next point, find it at or below y_next and keep the segment
+    // on the same piece; this does the same directly.
+    if (c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
+      accumulate_band(list, start, x0, x1, s, y, y, y_next, piece_x[si], piece_dxdy[si]);
+      piece_x[si] += piece_dxdy[si];
+      k++;
+      continue;
+    }
     bool advanced = false;
     while (c < last_point && points[c].y < y_next) {
       advanced = true;
       double y_top = points[c].y > y ? points[c].y : y;
       double y_bot = points[c + 1].y < y_next ? points[c + 1].y : y_next;
-      if (y_top != y_bot) {
-        double height = y_bot - y_top;
-        double delta = height * s;
-        double x_top = piece_x[si] + (y_top - y) * piece_dxdy[si];
-        double x_bot = piece_x[si] + (y_bot - y) * piece_dxdy[si];
-        double x_min = x_top < x_bot ? x_top : x_bot;
-        double x_max = x_top < x_bot ? x_bot : x_top;
-        if (std::isfinite(x_min) && std::isfinite(x_max) && std::isfinite(delta))
-          render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, piece_dxdy[si]);
-      }
+      if (y_top != y_bot) accumulate_band(list, start, x0, x1, s, y, y_top, y_bot, piece_x[si], piece_dxdy[si]);
       c++;
       if (c == last_point) break;
       if (points[c].y < y_next) {
@@ -305,6 +325,12 @@ void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpR
   if (iter->y < INT_MAX) iter->y++;
 }
 
+} // namespace
+
+void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
+  compute_scan_line(iter, p_start, p_steps, p_n_steps);
+}
+
 void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter) {
   free(iter->active);
   free(iter->piece_ix);
@@ -320,7 +346,7 @@ void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvp
   for (int y = y0; y < y1; y++) {
     int start, n_steps;
     VekSvpRenderAAStep *steps;
-    vek_svp_render_aa_iter_step(iter, &start, &steps, &n_steps);
+    compute_scan_line(iter, &start, &steps, &n_steps);
     callback(callback_data, y, start, steps, n_steps);
   }
   vek_svp_render_aa_iter_done(iter);
