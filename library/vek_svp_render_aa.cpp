@@ -40,6 +40,7 @@
 #include <cstring>
 
 #include "vek_misc_private.h"
+#include "vek_svp_render_aa_private.h"
 
 namespace {
 
@@ -240,7 +241,9 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
 namespace {
 
 // The body of vek_svp_render_aa_iter_step, inlined into vek_svp_render_aa's
-// loop as well.
+// loop as well.  Without kShortcut the pieces that span the scan line take
+// the general band loop, the plain path that the shortcut is tested against.
+template <bool kShortcut>
 [[gnu::always_inline]] inline void compute_scan_line(VekSvpRenderAAIter *iter, int *p_start,
                                                      VekSvpRenderAAStep **p_steps, int *p_n_steps) {
   const VekSvp *svp = iter->svp;
@@ -285,7 +288,7 @@ namespace {
     // loop below would render it with y_top = y and y_bot = y_next, step
     // to the next point, find it at or below y_next and keep the segment
     // on the same piece; this does the same directly.
-    if (c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
+    if (kShortcut && c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
       accumulate_band(list, start, x0, x1, s, y, y, y_next, piece_x[si], piece_dxdy[si]);
       piece_x[si] += piece_dxdy[si];
       k++;
@@ -328,7 +331,12 @@ namespace {
 } // namespace
 
 void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
-  compute_scan_line(iter, p_start, p_steps, p_n_steps);
+  compute_scan_line<true>(iter, p_start, p_steps, p_n_steps);
+}
+
+void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps,
+                                       int *p_n_steps) {
+  compute_scan_line<false>(iter, p_start, p_steps, p_n_steps);
 }
 
 void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter) {
@@ -346,7 +354,7 @@ void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvp
   for (int y = y0; y < y1; y++) {
     int start, n_steps;
     VekSvpRenderAAStep *steps;
-    compute_scan_line(iter, &start, &steps, &n_steps);
+    compute_scan_line<true>(iter, &start, &steps, &n_steps);
     callback(callback_data, y, start, steps, n_steps);
   }
   vek_svp_render_aa_iter_done(iter);

@@ -9,6 +9,12 @@
 
 #include "vek_svp_render_aa.h"
 
+// vek_svp_render_aa_iter_step without its shortcut for a piece that spans
+// the whole scan line: every piece takes the general band loop.  The same
+// results bit for bit; tests compare the two.
+void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps,
+                                       int *p_n_steps);
+
 // Calls run(offset, n, sum) for every non-empty run of the scan line, left
 // to right: columns x0 + offset .. x0 + offset + n - 1 have the coverage sum
 // (start plus the deltas so far, modulo 2^32).  A step of delta 0 does not
