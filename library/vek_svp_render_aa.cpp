@@ -108,19 +108,29 @@ struct StepList {
   }
 };
 
+// The int range as doubles: [kIntLow, kIntHigh) holds every double whose
+// truncation and floor are ints.
+constexpr double kIntLow = -2147483648.0;
+constexpr double kIntHigh = 2147483648.0;
+
 // Truncation towards zero, saturating (NaN gives 0); the same values as
-// vek_double_to_int with the in-range case tested first, as it is hot.
+// vek_double_to_int with the in-range case tested first, as it is hot.  The
+// test takes one comparison of |v|, which leaves out (-2^31 - 1, -2^31]
+// (and NaN) to vek_double_to_int, which gives the same value there.
 inline int trunc_int(double v) {
-  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
+  if (std::fabs(v) < kIntHigh) return static_cast<int>(v);
   return vek_double_to_int(v);
+}
+
+// floor of a v with kIntLow <= v < kIntHigh.
+inline int floor_in_range(double v) {
+  int i = static_cast<int>(v);
+  return i - (v < i);
 }
 
 // floor, saturating like vek_floor_to_int.
 inline int floor_int(double v) {
-  if (v >= -2147483648.0 && v < 2147483648.0) {
-    int i = static_cast<int>(v);
-    return i - (v < i);
-  }
+  if (v >= kIntLow && v < kIntHigh) return floor_in_range(v);
   return vek_floor_to_int(v);
 }
 
@@ -143,10 +153,10 @@ uint32_t add_truncated(uint32_t start, double delta) {
 void render_crossing(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height,
                      double x_min, double x_max, int ix_min, int ix_max, double dxdy);
 
+// The same for a piece whose columns ix_min = floor(x_min) and ix_max =
+// floor(x_max), saturated to the int range, are known.
 inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height,
-                         double x_min, double x_max, double dxdy) {
-  int ix_min = floor_int(x_min);
-  int ix_max = floor_int(x_max);
+                         double x_min, double x_max, int ix_min, int ix_max, double dxdy) {
   if (ix_min >= x1) return; // right of the area
   if (ix_max < x0) {        // left of the area: the whole area goes to start
     start = add_truncated(start, delta);
@@ -204,17 +214,27 @@ inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double
 }
 
 // The part of a piece within the band [y_top, y_bot] of scan line y
-// (y_top < y_bot); x and dxdy are the piece's x at y and its slope.
-inline void accumulate_band(StepList &list, uint32_t &start, int x0, int x1, double s, double y, double y_top,
-                            double y_bot, double x, double dxdy) {
-  double height = y_bot - y_top;
+// (y_top != y_bot); x and dxdy are the piece's x at y and its slope.  The
+// band comes as dy_top = y_top - y, dy_bot = y_bot - y and height = y_bot -
+// y_top, so that a caller with a whole scan line passes 0, 1 and 1 (what
+// the subtractions give for any int y) and the compiler sees delta = s.
+inline void accumulate_band(StepList &list, uint32_t &start, int x0, int x1, double s, double dy_top, double dy_bot,
+                            double height, double x, double dxdy) {
   double delta = height * s;
-  double x_top = x + (y_top - y) * dxdy;
-  double x_bot = x + (y_bot - y) * dxdy;
+  double x_top = x + dy_top * dxdy;
+  double x_bot = x + dy_bot * dxdy;
   double x_min = x_top < x_bot ? x_top : x_bot;
   double x_max = x_top < x_bot ? x_bot : x_top;
-  if (std::isfinite(x_min) && std::isfinite(x_max) && std::isfinite(delta))
-    render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, dxdy);
+  if (!std::isfinite(delta)) return;
+  // Both ends in the int range (and so finite: a NaN fails a comparison,
+  // and then lands in x_max), tested once for the piece; otherwise the
+  // finiteness test and saturating conversions.  The same columns both ways.
+  if (x_min >= kIntLow && x_max < kIntHigh) {
+    render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, floor_in_range(x_min), floor_in_range(x_max),
+                 dxdy);
+  } else if (std::isfinite(x_min) && std::isfinite(x_max)) {
+    render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, floor_int(x_min), floor_int(x_max), dxdy);
+  }
 }
 
 } // namespace
@@ -289,7 +309,7 @@ template <bool kShortcut>
     // to the next point, find it at or below y_next and keep the segment
     // on the same piece; this does the same directly.
     if (kShortcut && c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
-      accumulate_band(list, start, x0, x1, s, y, y, y_next, piece_x[si], piece_dxdy[si]);
+      accumulate_band(list, start, x0, x1, s, 0.0, 1.0, 1.0, piece_x[si], piece_dxdy[si]);
       piece_x[si] += piece_dxdy[si];
       k++;
       continue;
@@ -299,7 +319,8 @@ template <bool kShortcut>
       advanced = true;
       double y_top = points[c].y > y ? points[c].y : y;
       double y_bot = points[c + 1].y < y_next ? points[c + 1].y : y_next;
-      if (y_top != y_bot) accumulate_band(list, start, x0, x1, s, y, y_top, y_bot, piece_x[si], piece_dxdy[si]);
+      if (y_top != y_bot)
+        accumulate_band(list, start, x0, x1, s, y_top - y, y_bot - y, y_bot - y_top, piece_x[si], piece_dxdy[si]);
       c++;
       if (c == last_point) break;
       if (points[c].y < y_next) {
