@@ -218,8 +218,8 @@ inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double
 // band comes as dy_top = y_top - y, dy_bot = y_bot - y and height = y_bot -
 // y_top, so that a caller with a whole scan line passes 0, 1 and 1 (what
 // the subtractions give for any int y) and the compiler sees delta = s.
-inline void accumulate_band(StepList &list, uint32_t &start, int x0, int x1, double s, double dy_top, double dy_bot,
-                            double height, double x, double dxdy) {
+[[gnu::always_inline]] inline void accumulate_band(StepList &list, uint32_t &start, int x0, int x1, double s,
+                                                   double dy_top, double dy_bot, double height, double x, double dxdy) {
   double delta = height * s;
   double x_top = x + dy_top * dxdy;
   double x_bot = x + dy_bot * dxdy;
