@@ -25,6 +25,19 @@ template <typename Run>
 inline void vek_svp_render_aa_runs(int x0, int x1, int start, const VekSvpRenderAAStep *steps, int n_steps, Run &&run) {
   uint32_t sum = static_cast<uint32_t>(start);
   int run_x = x0; // first column of the current run
+  if (static_cast<int64_t>(x1) - x0 <= INT_MAX) {
+    // Every run fits an int.  Steps lie in [x0, x1) with increasing
+    // columns, so only a first step at x0 leaves an empty run before it.
+    for (int k = 0; k < n_steps; k++) {
+      uint32_t delta = static_cast<uint32_t>(steps[k].delta);
+      if (delta == 0) continue;
+      if (steps[k].x > run_x) run(static_cast<ptrdiff_t>(run_x) - x0, steps[k].x - run_x, sum);
+      sum += delta;
+      run_x = steps[k].x;
+    }
+    if (x1 > run_x) run(static_cast<ptrdiff_t>(run_x) - x0, x1 - run_x, sum);
+    return;
+  }
   auto emit = [&](int next) {
     int64_t len = static_cast<int64_t>(next) - run_x;
     ptrdiff_t offset = static_cast<ptrdiff_t>(run_x) - x0;
