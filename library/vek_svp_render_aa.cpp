@@ -101,7 +101,12 @@ struct StepList {
       steps[j].delta = static_cast<int>(static_cast<uint32_t>(steps[j].delta) + d);
       return;
     }
-    std::memmove(steps + j + 2, steps + j + 1, static_cast<size_t>(n - j - 1) * sizeof(VekSvpRenderAAStep));
+    // The entries after j (those with a column > x) move up by one, nearest
+    // the end first: mostly a few, where a call to memmove costs more than
+    // the moves.  The same count as memmove(steps + j + 2, steps + j + 1,
+    // n - j - 1 entries), written as the loop over columns so that the
+    // compiler keeps it a loop.
+    for (int k = n; k > 0 && steps[k - 1].x > x; k--) steps[k] = steps[k - 1];
     steps[j + 1].x = x;
     steps[j + 1].delta = static_cast<int>(d);
     n++;
