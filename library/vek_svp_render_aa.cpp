@@ -231,9 +231,10 @@ inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double
   double x_min = x_top < x_bot ? x_top : x_bot;
   double x_max = x_top < x_bot ? x_bot : x_top;
   if (!std::isfinite(delta)) return;
-  // Both ends in the int range (and so finite: a NaN fails a comparison,
-  // and then lands in x_max), tested once for the piece; otherwise the
-  // finiteness test and saturating conversions.  The same columns both ways.
+  // Both ends in the int range (and so finite: a NaN in x_top or x_bot
+  // fails its comparison in whichever of x_min, x_max it lands), tested
+  // once for the piece; otherwise the finiteness tests and saturating
+  // conversions.  The same columns both ways.
   if (x_min >= kIntLow && x_max < kIntHigh) {
     render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, floor_in_range(x_min), floor_in_range(x_max),
                  dxdy);
