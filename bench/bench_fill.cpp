@@ -134,6 +134,20 @@ void BM_GraySvpAA(benchmark::State &state) {
   });
 }
 
+// The coverage iterator alone: every scan line computed and handed to a
+// callback that only keeps the step count, no pixels written.
+void BM_SvpRenderAA(benchmark::State &state) {
+  Scene s = make_scene(static_cast<int>(state.range(0)));
+  auto keep = [](void *data, int, int, VekSvpRenderAAStep *, int n_steps) { *static_cast<int64_t *>(data) += n_steps; };
+  int64_t steps = 0;
+  for (auto _ : state) {
+    for (const Piece &p : s.pieces) vek_svp_render_aa(p.svp, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, keep, &steps);
+    benchmark::DoNotOptimize(steps);
+  }
+  state.SetLabel(kSceneNames[state.range(0)]);
+  free_scene(s);
+}
+
 // The limit: one memset of the buffer (RGB: 3 bytes a pixel, gray: 1).
 void BM_Memset(benchmark::State &state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) * kSide * kSide;
@@ -161,6 +175,7 @@ BENCHMARK(BM_SvpFromVpath)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RgbSvpAA)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RgbSvpAlpha)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GraySvpAA)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SvpRenderAA)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RgbFillRun)->Unit(benchmark::kMicrosecond);
 

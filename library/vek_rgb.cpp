@@ -1,13 +1,18 @@
 // Filling and blending runs of RGB pixels.
 //
 // A fill of a gray colour (r == g == b) is one byte fill.  Any other colour
-// repeats every 3 bytes, which no word size divides, so runs beyond a few
-// pixels are copied from a pattern of 64 pixels (192 bytes, a whole number
-// of 16- and 32-byte words).  A long run gets its first pixels from one
-// unaligned copy, up to the first pixel that starts on a 32-byte boundary,
-// then aligned blocks of the whole pattern (32-byte stores where the
-// processor has them) and one copy for the remainder.  Short runs are
-// written pixel by pixel.
+// repeats every 3 bytes, which no word size divides.  Where the processor
+// has 32-byte stores, a run of at least one such word is written from three
+// words of the colour, one for each phase (the channel its first byte
+// holds): one unaligned word at the start, aligned words from the first
+// 32-byte boundary on, and one unaligned word that ends at the run's end.
+// The words overlap where they meet and agree there, so every byte is
+// written with its channel and none outside the run.  Otherwise runs beyond
+// a few pixels are copied from a pattern of 64 pixels (192 bytes, a whole
+// number of 16- and 32-byte words): one unaligned copy up to the first
+// pixel that starts on a 32-byte boundary, then aligned blocks of the whole
+// pattern and one copy for the remainder.  Short runs are written pixel by
+// pixel.
 #include "vek_rgb.h"
 
 #include <cstdint>
@@ -32,37 +37,64 @@ constexpr uintptr_t kBlockAlign = 32;
 constexpr int kAlignPixels = 32;
 
 // Copies the pattern to `blocks` consecutive places from buf on.
-inline void fill_blocks_plain(uint8_t *buf, const uint8_t *pattern, int blocks) {
+void fill_blocks(uint8_t *buf, const uint8_t *pattern, int blocks) {
   for (; blocks > 0; blocks--, buf += kPatternBytes) std::memcpy(buf, pattern, kPatternBytes);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same with 32-byte stores where the processor has them: the fill then
-// runs close to the speed of a byte fill.
-[[gnu::target("avx2")]] void fill_blocks_avx2(uint8_t *buf, const uint8_t *pattern, int blocks) {
-  static_assert(kPatternBytes == 6 * sizeof(__m256i));
-  const __m256i *p = reinterpret_cast<const __m256i *>(pattern);
-  __m256i w0 = _mm256_loadu_si256(p), w1 = _mm256_loadu_si256(p + 1), w2 = _mm256_loadu_si256(p + 2);
-  __m256i w3 = _mm256_loadu_si256(p + 3), w4 = _mm256_loadu_si256(p + 4), w5 = _mm256_loadu_si256(p + 5);
-  for (; blocks > 0; blocks--, buf += kPatternBytes) {
-    __m256i *d = reinterpret_cast<__m256i *>(buf);
-    _mm256_storeu_si256(d, w0);
-    _mm256_storeu_si256(d + 1, w1);
-    _mm256_storeu_si256(d + 2, w2);
-    _mm256_storeu_si256(d + 3, w3);
-    _mm256_storeu_si256(d + 4, w4);
-    _mm256_storeu_si256(d + 5, w5);
-  }
+constexpr size_t kWordBytes = sizeof(__m256i);
+// Runs of at least this many pixels (one word) take the word stores.
+constexpr int kWordPixels = (kWordBytes + 2) / 3;
+// Aligned words written per turn of the main loop: 192 bytes, a whole
+// number of colour periods, so that the three phase words repeat.
+constexpr size_t kWordsPerTurn = 6;
+
+// pshufb indices of the word of phase k: byte t takes channel (k + t) % 3
+// of a broadcast 0x00BBGGRR (pshufb selects within each 16-byte lane, and
+// both lanes hold the same four copies).
+struct PhaseIndex {
+  alignas(kWordBytes) uint8_t index[3][kWordBytes];
+};
+constexpr PhaseIndex make_phase_index() {
+  PhaseIndex p{};
+  for (int k = 0; k < 3; k++)
+    for (size_t t = 0; t < kWordBytes; t++) p.index[k][t] = static_cast<uint8_t>((k + t) % 3);
+  return p;
+}
+constexpr PhaseIndex kPhaseIndex = make_phase_index();
+
+// The word of bytes rgb[(phase + t) % 3], t = 0 .. 31.
+[[gnu::target("avx2")]] inline __m256i phase_word(__m256i rgb, size_t phase) {
+  return _mm256_shuffle_epi8(rgb, _mm256_load_si256(reinterpret_cast<const __m256i *>(kPhaseIndex.index[phase])));
 }
 
-void fill_blocks(uint8_t *buf, const uint8_t *pattern, int blocks) {
-  if (__builtin_cpu_supports("avx2"))
-    fill_blocks_avx2(buf, pattern, blocks);
-  else
-    fill_blocks_plain(buf, pattern, blocks);
+// Fills bytes >= kWordBytes bytes (a whole number of pixels) with the
+// colour.  The word stored at byte offset o of the run has phase o % 3.
+[[gnu::target("avx2")]] void fill_words_avx2(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, size_t bytes) {
+  const __m256i rgb = _mm256_set1_epi32(static_cast<int>(r | (g << 8) | (b << 16)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(buf), phase_word(rgb, 0));
+  // The first 32-byte boundary after buf: off is 1 .. 32, and the head
+  // word covers everything before it.
+  size_t off = kWordBytes - (reinterpret_cast<uintptr_t>(buf) & (kWordBytes - 1));
+  // Consecutive words start 32 bytes apart, 2 phases further on (32 % 3).
+  const size_t phase = off % 3;
+  const __m256i w0 = phase_word(rgb, phase), w1 = phase_word(rgb, (phase + 2) % 3),
+                w2 = phase_word(rgb, (phase + 1) % 3);
+  for (; off + kWordsPerTurn * kWordBytes <= bytes; off += kWordsPerTurn * kWordBytes) {
+    __m256i *d = reinterpret_cast<__m256i *>(buf + off);
+    _mm256_store_si256(d, w0);
+    _mm256_store_si256(d + 1, w1);
+    _mm256_store_si256(d + 2, w2);
+    _mm256_store_si256(d + 3, w0);
+    _mm256_store_si256(d + 4, w1);
+    _mm256_store_si256(d + 5, w2);
+  }
+  // Fewer than six whole words remain: those, then the tail word.
+  const __m256i rest[kWordsPerTurn] = {w0, w1, w2, w0, w1, w2};
+  for (size_t i = 0; off + kWordBytes <= bytes; i++, off += kWordBytes)
+    _mm256_store_si256(reinterpret_cast<__m256i *>(buf + off), rest[i]);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(buf + bytes - kWordBytes), phase_word(rgb, (bytes - kWordBytes) % 3));
 }
-#else
-void fill_blocks(uint8_t *buf, const uint8_t *pattern, int blocks) { fill_blocks_plain(buf, pattern, blocks); }
 #endif
 
 inline void put_pixel(uint8_t *p, uint8_t r, uint8_t g, uint8_t b) {
@@ -100,6 +132,12 @@ void vek_rgb_fill_run(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int n) {
     for (; n > 0; n--, buf += 3) put_pixel(buf, r, g, b);
     return;
   }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (n >= kWordPixels && __builtin_cpu_supports("avx2")) {
+    fill_words_avx2(buf, r, g, b, static_cast<size_t>(n) * 3);
+    return;
+  }
+#endif
   alignas(kBlockAlign) uint8_t pattern[kPatternBytes];
   make_pattern(pattern, r, g, b);
   if (n < kPatternPixels + kAlignPixels) {

@@ -40,6 +40,7 @@
 #include <cstring>
 
 #include "vek_misc_private.h"
+#include "vek_svp_render_aa_private.h"
 
 namespace {
 
@@ -100,26 +101,41 @@ struct StepList {
       steps[j].delta = static_cast<int>(static_cast<uint32_t>(steps[j].delta) + d);
       return;
     }
-    std::memmove(steps + j + 2, steps + j + 1, static_cast<size_t>(n - j - 1) * sizeof(VekSvpRenderAAStep));
+    // The entries after j (those with a column > x) move up by one, nearest
+    // the end first: mostly a few, where a call to memmove costs more than
+    // the moves.  The same count as memmove(steps + j + 2, steps + j + 1,
+    // n - j - 1 entries), written as the loop over columns so that the
+    // compiler keeps it a loop.
+    for (int k = n; k > 0 && steps[k - 1].x > x; k--) steps[k] = steps[k - 1];
     steps[j + 1].x = x;
     steps[j + 1].delta = static_cast<int>(d);
     n++;
   }
 };
 
+// The int range as doubles: [kIntLow, kIntHigh) holds every double whose
+// truncation and floor are ints.
+constexpr double kIntLow = -2147483648.0;
+constexpr double kIntHigh = 2147483648.0;
+
 // Truncation towards zero, saturating (NaN gives 0); the same values as
-// vek_double_to_int with the in-range case tested first, as it is hot.
+// vek_double_to_int with the in-range case tested first, as it is hot.  The
+// test takes one comparison of |v|, which leaves out (-2^31 - 1, -2^31]
+// (and NaN) to vek_double_to_int, which gives the same value there.
 inline int trunc_int(double v) {
-  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
+  if (std::fabs(v) < kIntHigh) return static_cast<int>(v);
   return vek_double_to_int(v);
+}
+
+// floor of a v with kIntLow <= v < kIntHigh.
+inline int floor_in_range(double v) {
+  int i = static_cast<int>(v);
+  return i - (v < i);
 }
 
 // floor, saturating like vek_floor_to_int.
 inline int floor_int(double v) {
-  if (v >= -2147483648.0 && v < 2147483648.0) {
-    int i = static_cast<int>(v);
-    return i - (v < i);
-  }
+  if (v >= kIntLow && v < kIntHigh) return floor_in_range(v);
   return vek_floor_to_int(v);
 }
 
@@ -142,10 +158,10 @@ uint32_t add_truncated(uint32_t start, double delta) {
 void render_crossing(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height,
                      double x_min, double x_max, int ix_min, int ix_max, double dxdy);
 
+// The same for a piece whose columns ix_min = floor(x_min) and ix_max =
+// floor(x_max), saturated to the int range, are known.
 inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double delta, double s, double height,
-                         double x_min, double x_max, double dxdy) {
-  int ix_min = floor_int(x_min);
-  int ix_max = floor_int(x_max);
+                         double x_min, double x_max, int ix_min, int ix_max, double dxdy) {
   if (ix_min >= x1) return; // right of the area
   if (ix_max < x0) {        // left of the area: the whole area goes to start
     start = add_truncated(start, delta);
@@ -202,6 +218,31 @@ inline void render_piece(StepList &list, uint32_t &start, int x0, int x1, double
   }
 }
 
+// The part of a piece within the band [y_top, y_bot] of scan line y
+// (y_top != y_bot); x and dxdy are the piece's x at y and its slope.  The
+// band comes as dy_top = y_top - y, dy_bot = y_bot - y and height = y_bot -
+// y_top, so that a caller with a whole scan line passes 0, 1 and 1 (what
+// the subtractions give for any int y) and the compiler sees delta = s.
+[[gnu::always_inline]] inline void accumulate_band(StepList &list, uint32_t &start, int x0, int x1, double s,
+                                                   double dy_top, double dy_bot, double height, double x, double dxdy) {
+  double delta = height * s;
+  double x_top = x + dy_top * dxdy;
+  double x_bot = x + dy_bot * dxdy;
+  double x_min = x_top < x_bot ? x_top : x_bot;
+  double x_max = x_top < x_bot ? x_bot : x_top;
+  if (!std::isfinite(delta)) return;
+  // Both ends in the int range (and so finite: a NaN in x_top or x_bot
+  // fails its comparison in whichever of x_min, x_max it lands), tested
+  // once for the piece; otherwise the finiteness tests and saturating
+  // conversions.  The same columns both ways.
+  if (x_min >= kIntLow && x_max < kIntHigh) {
+    render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, floor_in_range(x_min), floor_in_range(x_max),
+                 dxdy);
+  } else if (std::isfinite(x_min) && std::isfinite(x_max)) {
+    render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, floor_int(x_min), floor_int(x_max), dxdy);
+  }
+}
+
 } // namespace
 
 VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
@@ -223,7 +264,14 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   return iter;
 }
 
-void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
+namespace {
+
+// The body of vek_svp_render_aa_iter_step, inlined into vek_svp_render_aa's
+// loop as well.  Without kShortcut the pieces that span the scan line take
+// the general band loop, the plain path that the shortcut is tested against.
+template <bool kShortcut>
+[[gnu::always_inline]] inline void compute_scan_line(VekSvpRenderAAIter *iter, int *p_start,
+                                                     VekSvpRenderAAStep **p_steps, int *p_n_steps) {
   const VekSvp *svp = iter->svp;
   const int x0 = iter->x0, x1 = iter->x1;
   const double y = iter->y;
@@ -262,21 +310,23 @@ void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpR
     const int last_point = seg->n_points - 1;
     const double s = seg->dir ? kFullCoverage : -kFullCoverage;
     int c = piece_ix[si];
+    // The common case: the current piece spans the whole scan line.  The
+    // loop below would render it with y_top = y and y_bot = y_next, step
+    // to the next point, find it at or below y_next and keep the segment
+    // on the same piece; this does the same directly.
+    if (kShortcut && c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
+      accumulate_band(list, start, x0, x1, s, 0.0, 1.0, 1.0, piece_x[si], piece_dxdy[si]);
+      piece_x[si] += piece_dxdy[si];
+      k++;
+      continue;
+    }
     bool advanced = false;
     while (c < last_point && points[c].y < y_next) {
       advanced = true;
       double y_top = points[c].y > y ? points[c].y : y;
       double y_bot = points[c + 1].y < y_next ? points[c + 1].y : y_next;
-      if (y_top != y_bot) {
-        double height = y_bot - y_top;
-        double delta = height * s;
-        double x_top = piece_x[si] + (y_top - y) * piece_dxdy[si];
-        double x_bot = piece_x[si] + (y_bot - y) * piece_dxdy[si];
-        double x_min = x_top < x_bot ? x_top : x_bot;
-        double x_max = x_top < x_bot ? x_bot : x_top;
-        if (std::isfinite(x_min) && std::isfinite(x_max) && std::isfinite(delta))
-          render_piece(list, start, x0, x1, delta, s, height, x_min, x_max, piece_dxdy[si]);
-      }
+      if (y_top != y_bot)
+        accumulate_band(list, start, x0, x1, s, y_top - y, y_bot - y, y_bot - y_top, piece_x[si], piece_dxdy[si]);
       c++;
       if (c == last_point) break;
       if (points[c].y < y_next) {
@@ -305,6 +355,17 @@ void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpR
   if (iter->y < INT_MAX) iter->y++;
 }
 
+} // namespace
+
+void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
+  compute_scan_line<true>(iter, p_start, p_steps, p_n_steps);
+}
+
+void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps,
+                                       int *p_n_steps) {
+  compute_scan_line<false>(iter, p_start, p_steps, p_n_steps);
+}
+
 void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter) {
   free(iter->active);
   free(iter->piece_ix);
@@ -320,7 +381,7 @@ void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvp
   for (int y = y0; y < y1; y++) {
     int start, n_steps;
     VekSvpRenderAAStep *steps;
-    vek_svp_render_aa_iter_step(iter, &start, &steps, &n_steps);
+    compute_scan_line<true>(iter, &start, &steps, &n_steps);
     callback(callback_data, y, start, steps, n_steps);
   }
   vek_svp_render_aa_iter_done(iter);

@@ -37,11 +37,12 @@ VekSvp *ramp_svp() {
 
 TEST(RgbRun, FillWritesExactlyTheRun) {
   // All lengths and alignments, gray and coloured, against a byte model.
-  // Lengths past the 64-pixel blocks plus their alignment prefix.
+  // Lengths past the 64-pixel blocks plus their alignment prefix, and past
+  // several turns of the 192-byte word loop.
   for (int offset = 0; offset < 32; offset++)
-    for (int n = -1; n < 200; n++)
+    for (int n = -1; n < 260; n++)
       for (uint32_t rgb : {0x102030u, 0x777777u}) {
-        alignas(32) uint8_t buf[32 + 3 * 200 + 4];
+        alignas(32) uint8_t buf[32 + 3 * 260 + 4];
         std::memset(buf, 0xee, sizeof buf);
         uint8_t r = rgb >> 16, g = rgb >> 8, b = rgb;
         vek_rgb_fill_run(buf + offset, r, g, b, n);
