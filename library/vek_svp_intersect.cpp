@@ -55,9 +55,9 @@
 //
 // Exact degeneracies (three or more records through one point, collinear
 // overlaps, edges that double back) make crossings computed pair by pair
-// disagree in the last bits, or cancel in windings.  Six guards keep the
-// sweep consistent there; the first five never act on input without such
-// coincidences, the last only where windings cancel:
+// disagree in the last bits, or cancel in windings.  Seven guards keep the
+// sweep consistent there; all but the sixth never act on input without such
+// coincidences, the sixth only where windings cancel:
 //  - a crossing computed above the sweep line is taken on it
 //    (vek_svp_intersect_test_cross);
 //  - a break point at the y where a sub-piece already ends merges with that
@@ -70,7 +70,10 @@
 //  - a record swapped on the line with a record that already fed output
 //    starts a new output segment there even when its windings do not
 //    change (VEK_ACTIVE_FLAGS_CROSSED), so that the edges of zero-width
-//    slivers do not cross others in the output.
+//    slivers do not cross others in the output;
+//  - a record passed by a horizontal piece that then swaps with a record
+//    starting at the same point keeps moving, and the next record passed
+//    is tested too (vek_svp_intersect_horiz).
 //
 // Segments with a non-finite coordinate, fewer than two points or points
 // going up cannot be swept (their pieces have no line, no second point, or
@@ -778,6 +781,20 @@ static void vek_svp_intersect_insert_line(VekIntersectCtx *ctx, VekActiveSeg *se
 //
 // In the commit H contributes +delta_wind at x0 and seg -delta_wind at x1, so
 // the horizontal winding is non-zero exactly between the two.
+//
+// The first record passed now faces seg's old left (right) neighbour and is
+// tested against it.  Where records start at one point, that test can swap
+// them, and then both have a new neighbour:
+//
+//     P ---------> x1     the piece passes D, which starts at P; D faces C
+//     |\ \                and swaps with it, and must then swap with B as
+//     | \  \              well, or it stays right of B with B's winding.
+//     D  B  C             Had D swapped with an E going right instead, E
+//                         would face the next record passed: tested too.
+//
+// So the passed record keeps moving while its neighbour swaps with it, and
+// after a swap the next record passed is tested as well.  On input without
+// such coincidences the first test swaps nothing and nothing else changes.
 static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, double x0, double x1) {
   if (x0 == x1) return;
 
@@ -791,15 +808,19 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   seg->horiz_delta_wind -= seg->delta_wind;
   vek_svp_intersect_add_horiz(ctx, hs);
 
-  bool first = true;
+  // Whether the record passed next faces a neighbour it was not tested
+  // against.
+  bool test = true;
   if (x0 > x1) {
     for (VekActiveSeg *left = seg->left; left != nullptr; left = seg->left) {
       if (greater_x(left) <= x1) break;
       if (smaller_x(left) <= x1 && line_at(left, x1, ctx->y) >= 0) break;
       if (left->y0 != ctx->y && left->y1 != ctx->y) vek_svp_intersect_break(ctx, left, ctx->y);
       vek_svp_intersect_swap_active(ctx, left, seg);
-      if (first && left->right != nullptr) vek_svp_intersect_test_cross(ctx, left, left->right, VEK_BREAK_RIGHT);
-      first = false;
+      if (!test) continue;
+      test = false;
+      while (left->right != nullptr && vek_svp_intersect_test_cross(ctx, left, left->right, VEK_BREAK_RIGHT))
+        test = true;
     }
   } else {
     for (VekActiveSeg *right = seg->right; right != nullptr; right = seg->right) {
@@ -807,8 +828,10 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
       if (greater_x(right) >= x1 && line_at(right, x1, ctx->y) <= 0) break;
       if (right->y0 != ctx->y && right->y1 != ctx->y) vek_svp_intersect_break(ctx, right, ctx->y);
       vek_svp_intersect_swap_active(ctx, seg, right);
-      if (first && right->left != nullptr) vek_svp_intersect_test_cross(ctx, right->left, right, VEK_BREAK_RIGHT);
-      first = false;
+      if (!test) continue;
+      test = false;
+      while (right->left != nullptr && vek_svp_intersect_test_cross(ctx, right->left, right, VEK_BREAK_RIGHT))
+        test = true;
     }
   }
 

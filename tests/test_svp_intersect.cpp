@@ -793,6 +793,20 @@ TEST(SweepDegenerate, DenseGridInputTerminates) {
       4, rng, "dense grid");
 }
 
+TEST(SweepDegenerate, RecordPassedByAHorizontalPieceKeepsMovingPastRecordsStartingWithIt) {
+  // (0, 0)-(2, 0) runs right over the vertical edges from (0, 0), which
+  // start there as well as two diagonals.  The first vertical passed swapped
+  // with one diagonal and stopped left of the other, taking its winding.
+  std::mt19937 rng(7);
+  check_polygon({{{0, 0}, {0, 1}}, {{2, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 0}, {2, 2}}}, 2, rng,
+                "vertical passed by a horizontal edge");
+  // At (1, 1) a horizontal piece passes two vertical edges; the first swaps
+  // with the diagonal (0, 1)-(2, 2) left of it, which then faces the second
+  // and was not tested against it: their outputs crossed.
+  check_polygon({{{1, 0}, {0, 1}, {2, 1}}, {{0, 1}, {0, 2}, {2, 2}, {0, 1}, {1, 0}, {1, 2}, {1, 0}}}, 2, rng,
+                "diagonal moved right by a horizontal edge");
+}
+
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
   // Differences of such coordinates overflow to infinity and their lines to
   // NaN; the sweep must still end and free everything.
