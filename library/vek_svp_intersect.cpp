@@ -55,7 +55,7 @@
 //
 // Exact degeneracies (three or more records through one point, collinear
 // overlaps, edges that double back) make crossings computed pair by pair
-// disagree in the last bits, or cancel in windings.  Seven guards keep the
+// disagree in the last bits, or cancel in windings.  Eight guards keep the
 // sweep consistent there; all but the sixth never act on input without such
 // coincidences, the sixth only where windings cancel:
 //  - a crossing computed above the sweep line is taken on it
@@ -73,7 +73,9 @@
 //    slivers do not cross others in the output;
 //  - a record passed by a horizontal piece that then swaps with a record
 //    starting at the same point keeps moving, and the next record passed
-//    is tested too (vek_svp_intersect_horiz).
+//    is tested too (vek_svp_intersect_horiz);
+//  - records through the end of a horizontal piece are cut there
+//    (vek_svp_intersect_horiz).
 //
 // Segments with a non-finite coordinate, fewer than two points or points
 // going up cannot be swept (their pieces have no line, no second point, or
@@ -839,6 +841,15 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   seg->x[1] = x1;
   seg->horiz_x = x1;
   seg->flags &= ~VEK_ACTIVE_FLAGS_OUT;
+  // Records that pass through the piece's end are cut there, as at the start
+  // of a segment.  Nothing else would cut them, yet the winding left of them
+  // differs above and below the line:
+  //
+  //       \ R               R passes through x1.  Left of R the winding is
+  //   x0 --X x1             w above the line and w - delta_wind below it
+  //         \               (the piece lies between), so R's output must
+  //                         end and start anew at X.
+  vek_svp_intersect_add_point(ctx, x1, ctx->y, x0 > x1 ? seg->left : seg, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
 }
 
 // Input segment in_seg enters the sweep at its first point P.

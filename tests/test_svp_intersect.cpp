@@ -807,6 +807,14 @@ TEST(SweepDegenerate, RecordPassedByAHorizontalPieceKeepsMovingPastRecordsStarti
                 "diagonal moved right by a horizontal edge");
 }
 
+TEST(SweepDegenerate, RecordsThroughTheEndOfAHorizontalPieceAreCutThere) {
+  // The edge (0, 1)-(1, 1) ends on the doubled diagonal (0, 0)-(2, 2): below
+  // it the winding left of the diagonal drops by one, so the diagonal must
+  // be cut at (1, 1).  It was not, and kept the winding from above.
+  std::mt19937 rng(8);
+  check_polygon({{{0, 2}, {0, 1}, {1, 1}, {0, 0}}, {{0, 0}, {2, 2}}}, 2, rng, "horizontal edge ending on a diagonal");
+}
+
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
   // Differences of such coordinates overflow to infinity and their lines to
   // NaN; the sweep must still end and free everything.
