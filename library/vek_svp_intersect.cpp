@@ -55,7 +55,7 @@
 //
 // Exact degeneracies (three or more records through one point, collinear
 // overlaps, edges that double back) make crossings computed pair by pair
-// disagree in the last bits, or cancel in windings.  Eight guards keep the
+// disagree in the last bits, or cancel in windings.  Nine guards keep the
 // sweep consistent there; all but the sixth never act on input without such
 // coincidences, the sixth only where windings cancel:
 //  - a crossing computed above the sweep line is taken on it
@@ -75,7 +75,9 @@
 //    starting at the same point keeps moving, and the next record passed
 //    is tested too (vek_svp_intersect_horiz);
 //  - records through the end of a horizontal piece are cut there
-//    (vek_svp_intersect_horiz).
+//    (vek_svp_intersect_horiz);
+//  - records at one x that are not next to each other in the active list
+//    are all written out (vek_svp_intersect_commit_run).
 //
 // Segments with a non-finite coordinate, fewer than two points or points
 // going up cannot be swept (their pieces have no line, no second point, or
@@ -982,6 +984,46 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   }
 }
 
+// Writes out the stretch of the active list around curs whose records have
+// horiz_x == x: from the winding number left of it, each record gets its
+// wind_left, and one whose winding changed (or that has no output yet, or
+// was CROSSED) starts a new output segment at (x, y).  Returns the winding
+// number right of the stretch.  The records handled are marked so by
+// clearing IN_HORIZ.
+//
+// Records at one x are normally one stretch.  Collinear records crossed by
+// one edge can be cut a few ulps apart in y, so that one of them stays in
+// between, cut only on the next line:
+//
+//       \ B C         A crosses the collinear B, C and D.  A x D and A x B
+//   - - -X-D- - y      round to y, A x C to y + 1 ulp: on the line y, A, B
+//       / \ \        and D are cut at x; C, cut only on the next line,
+//      A   B C D      separates D from the others.
+//
+// The commit then calls this once more for each record not reached.
+static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs, double x) {
+  VekSvpWriter *out = ctx->out;
+  // The leftmost active record at x, and the winding number left of it.
+  VekActiveSeg *left;
+  for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
+  int winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
+  for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
+    if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
+        (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
+      if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
+        out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
+        out->close_segment(out, curs->seg_id);
+      }
+      curs->seg_id = out->add_segment(out, winding_number, curs->delta_wind, x, ctx->y);
+      curs->flags |= VEK_ACTIVE_FLAGS_OUT;
+    }
+    curs->wind_left = winding_number;
+    curs->flags &= ~VEK_ACTIVE_FLAGS_IN_HORIZ;
+    winding_number += curs->delta_wind;
+  }
+  return winding_number;
+}
+
 // Writes out what happened on the sweep line.  Runs of commit-list records
 // with equal horiz_x are taken left to right; w is the winding number just
 // right of the records handled so far, h the winding along the line between
@@ -1005,28 +1047,14 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
     VekActiveSeg *curs = seg;
     while (curs != nullptr && curs->horiz_x == x && (curs->flags & VEK_ACTIVE_FLAGS_DEL)) curs = curs->horiz_right;
-    if (curs != nullptr && curs->horiz_x == x) {
-      // The leftmost active record at x, and the winding number left of it.
-      VekActiveSeg *left;
-      for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
-      winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
-      for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
-        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
-            (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
-          if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
-            out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
-            out->close_segment(out, curs->seg_id);
-          }
-          curs->seg_id = out->add_segment(out, winding_number, curs->delta_wind, x, ctx->y);
-          curs->flags |= VEK_ACTIVE_FLAGS_OUT;
-        }
-        curs->wind_left = winding_number;
-        winding_number += curs->delta_wind;
-      }
-    }
+    if (curs != nullptr && curs->horiz_x == x) winding_number = vek_svp_intersect_commit_run(ctx, curs, x);
 
     do {
       VekActiveSeg *next = seg->horiz_right;
+      // A record at x that the run did not reach (see commit_run) is written
+      // out with its own stretch; the winding between runs stays as it was.
+      if ((seg->flags & (VEK_ACTIVE_FLAGS_DEL | VEK_ACTIVE_FLAGS_IN_HORIZ)) == VEK_ACTIVE_FLAGS_IN_HORIZ)
+        vek_svp_intersect_commit_run(ctx, seg, x);
       seg->flags &= ~(VEK_ACTIVE_FLAGS_IN_HORIZ | VEK_ACTIVE_FLAGS_CROSSED);
       horiz_wind += seg->horiz_delta_wind;
       seg->horiz_delta_wind = 0;

@@ -815,6 +815,18 @@ TEST(SweepDegenerate, RecordsThroughTheEndOfAHorizontalPieceAreCutThere) {
   check_polygon({{{0, 2}, {0, 1}, {1, 1}, {0, 0}}, {{0, 0}, {2, 2}}}, 2, rng, "horizontal edge ending on a diagonal");
 }
 
+TEST(SweepDegenerate, RecordsCutAtOnePointButNotNeighboursAreAllWrittenOut) {
+  // (7, 2)-(1, 8), (5, 4)-(1, 8) and (8, 1)-(2, 7) are collinear; (4, 1)-(3, 7)
+  // crosses them at (3.2, 5.8), but the three crossings round to two lines
+  // 1 ulp apart.  On the first, the records cut at x = 3.2 were split by
+  // one cut only on the second; those left of it kept stale windings.
+  std::mt19937 rng(9);
+  check_polygon({{{0, 1}, {2, 7}, {8, 1}, {2, 1}, {5, 6}, {3, 4}, {3, 7}, {4, 1}},
+                 {{4, 6}, {5, 7}, {2, 2}},
+                 {{7, 2}, {1, 8}, {5, 4}, {0, 8}, {5, 3}, {7, 3}, {2, 2}, {8, 3}}},
+                8, rng, "collinear records crossed at two rounded lines");
+}
+
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
   // Differences of such coordinates overflow to infinity and their lines to
   // NaN; the sweep must still end and free everything.
