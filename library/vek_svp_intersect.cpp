@@ -55,7 +55,7 @@
 //
 // Exact degeneracies (three or more records through one point, collinear
 // overlaps, edges that double back) make crossings computed pair by pair
-// disagree in the last bits, or cancel in windings.  Nine guards keep the
+// disagree in the last bits, or cancel in windings.  Ten guards keep the
 // sweep consistent there; all but the sixth never act on input without such
 // coincidences, the sixth only where windings cancel:
 //  - a crossing computed above the sweep line is taken on it
@@ -77,7 +77,9 @@
 //  - records through the end of a horizontal piece are cut there
 //    (vek_svp_intersect_horiz);
 //  - records at one x that are not next to each other in the active list
-//    are all written out (vek_svp_intersect_commit_run).
+//    are all written out (vek_svp_intersect_commit_run);
+//  - an end exactly on a record's line also cuts the records beyond it
+//    through that point (vek_svp_intersect_test_cross).
 //
 // Segments with a non-finite coordinate, fewer than two points or points
 // going up cannot be swept (their pieces have no line, no second point, or
@@ -608,6 +610,19 @@ static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *
 // Otherwise a crossing below the line gives both records a break point at
 // the crossing (nothing is swapped until the sweep reaches it); a crossing
 // on the sweep line itself is resolved at once.
+//
+// A bottom exactly on the other record's line cuts that record there, and
+// with it the records beyond it that pass through the point as well:
+//
+//     L   R, R', R''     L ends at X on the line that R, R' and R'' run
+//      \  |              along.  Below X, L no longer lies left of any of
+//       \ |              them, so all three must be cut at X to be written
+//        \|              out with their new windings.  Only R was cut; the
+//         X              others kept the winding from above.
+//         |
+//
+// Only an exact zero distance does this: on other input, ends near a line
+// cut that record alone, as they always did.
 static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
                                         int break_flags) {
   // The three tests on the bottoms, shared by both cases.  0: in order.
@@ -620,6 +635,7 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       if (d < -kEpsilonA) return false;
       if (d < kEpsilonA) {
         double right_x1 = vek_svp_intersect_break(ctx, right_seg, left_seg->y1);
+        if (d == 0) vek_svp_intersect_add_point(ctx, left_x1, left_seg->y1, right_seg, VEK_BREAK_RIGHT);
         if (left_x1 <= right_x1) return false;
       }
     } else if (left_seg->y1 > right_seg->y1) {
@@ -630,6 +646,8 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       if (d > kEpsilonA) return false;
       if (d > -kEpsilonA) {
         double left_x1 = vek_svp_intersect_break(ctx, left_seg, right_seg->y1);
+        if (d == 0 && left_seg->left != nullptr)
+          vek_svp_intersect_add_point(ctx, right_x1, right_seg->y1, left_seg->left, VEK_BREAK_LEFT);
         if (left_x1 <= right_x1) return false;
       }
     } else if (left_seg->x[1] <= right_seg->x[1]) {

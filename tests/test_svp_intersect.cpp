@@ -678,11 +678,9 @@ TEST(SweepProperty, CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 200);
 TEST(SweepProperty, DuplicatedContours) { check_kind(PolyKind::Duplicated, 200); }
 
 // Contours of up to 26 vertices on grids of 3 x 3 to 9 x 9 points: nearly
-// every edge overlaps others.  About 2% (3 x 3) to 0.3% (9 x 9) of these
-// cases still get windings wrong: a record passing exactly through a point
-// where others end is not cut there and keeps a stale winding.  Disabled
-// until that is solved; run with --gtest_also_run_disabled_tests.
-TEST(SweepProperty, DISABLED_DenseTinyGrids) {
+// every edge overlaps others, many run through points where others start or
+// end, and collinear records are cut at crossings that round apart.
+TEST(SweepProperty, DenseTinyGrids) {
   for (int grid : {2, 4, 8}) {
     for (int seed = 0; seed < 300; seed++) {
       std::mt19937 rng(static_cast<unsigned>(seed + 1000000 * grid));
@@ -825,6 +823,16 @@ TEST(SweepDegenerate, RecordsCutAtOnePointButNotNeighboursAreAllWrittenOut) {
                  {{4, 6}, {5, 7}, {2, 2}},
                  {{7, 2}, {1, 8}, {5, 4}, {0, 8}, {5, 3}, {7, 3}, {2, 2}, {8, 3}}},
                 8, rng, "collinear records crossed at two rounded lines");
+}
+
+TEST(SweepDegenerate, RecordsThroughAnEndOnACollinearNeighbourAreCutThere) {
+  // (0, 1)-(1, 2) ends on the line x + y = 3, along which four records run
+  // (two doubled edges of opposite directions).  The crossing test cut only
+  // the neighbour it ended on; the two records beyond it kept the winding
+  // from above, although the edge no longer lies left of them.
+  std::mt19937 rng(10);
+  check_polygon({{{0, 3}, {2, 1}}, {{0, 3}, {3, 0}}, {{0, 1}, {1, 2}, {3, 1}}}, 3, rng,
+                "end on four collinear records");
 }
 
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
