@@ -1013,10 +1013,11 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
 // one edge can be cut a few ulps apart in y, so that one of them stays in
 // between, cut only on the next line:
 //
-//       \ B C         A crosses the collinear B, C and D.  A x D and A x B
-//   - - -X-D- - y      round to y, A x C to y + 1 ulp: on the line y, A, B
-//       / \ \        and D are cut at x; C, cut only on the next line,
-//      A   B C D      separates D from the others.
+//     B,C,D  A          A crosses the line along which B, C and D run.
+//         \ /           A x B and A x D round to y, A x C to y + 1 ulp:
+//   - - - -X- - - y     on the line y, A, B and D are cut at x; C, cut
+//         / \           only on the next line, lies among them and
+//                       separates D from the others.
 //
 // The commit then calls this once more for each record not reached.
 static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs, double x) {
