@@ -469,6 +469,14 @@ static inline double piece_x_at(const VekActiveSeg *seg, double y) {
   return p[0].x + (p[1].x - p[0].x) * ((y - p[0].y) / (p[1].y - p[0].y));
 }
 
+// The cross product of seg's current input piece with the vector from its
+// upper end to (x, y): 0 exactly when the three points are collinear and
+// the product is exact, as for small integer coordinates.
+static inline double piece_cross(const VekActiveSeg *seg, double x, double y) {
+  const VekPoint *p = current_piece(seg);
+  return (x - p[0].x) * (p[1].y - p[0].y) - (y - p[0].y) * (p[1].x - p[0].x);
+}
+
 // Pushes a break point (x, y) on seg: the sub-piece now ends there, and an
 // event makes the sweep stop there.
 //
@@ -621,8 +629,9 @@ static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *
 //         X              others kept the winding from above.
 //         |
 //
-// Only an exact zero distance does this: on other input, ends near a line
-// cut that record alone, as they always did.
+// Only an end exactly on the record (at distance 0, or on its input piece by
+// piece_cross) does this: ends merely near it cut that record alone, as
+// they always did.
 static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
                                         int break_flags) {
   // The three tests on the bottoms, shared by both cases.  0: in order.
@@ -635,7 +644,8 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       if (d < -kEpsilonA) return false;
       if (d < kEpsilonA) {
         double right_x1 = vek_svp_intersect_break(ctx, right_seg, left_seg->y1);
-        if (d == 0) vek_svp_intersect_add_point(ctx, left_x1, left_seg->y1, right_seg, VEK_BREAK_RIGHT);
+        if (d == 0 || piece_cross(right_seg, left_x1, left_seg->y1) == 0)
+          vek_svp_intersect_add_point(ctx, left_x1, left_seg->y1, right_seg, VEK_BREAK_RIGHT);
         if (left_x1 <= right_x1) return false;
       }
     } else if (left_seg->y1 > right_seg->y1) {
@@ -646,7 +656,7 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       if (d > kEpsilonA) return false;
       if (d > -kEpsilonA) {
         double left_x1 = vek_svp_intersect_break(ctx, left_seg, right_seg->y1);
-        if (d == 0 && left_seg->left != nullptr)
+        if (left_seg->left != nullptr && (d == 0 || piece_cross(left_seg, right_x1, right_seg->y1) == 0))
           vek_svp_intersect_add_point(ctx, right_x1, right_seg->y1, left_seg->left, VEK_BREAK_LEFT);
         if (left_x1 <= right_x1) return false;
       }
@@ -861,15 +871,21 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   seg->x[1] = x1;
   seg->horiz_x = x1;
   seg->flags &= ~VEK_ACTIVE_FLAGS_OUT;
-  // Records that pass through the piece's end are cut there, as at the start
-  // of a segment.  Nothing else would cut them, yet the winding left of them
-  // differs above and below the line:
+  // Records that pass exactly through the piece's end are cut there, as at
+  // the start of a segment.  Nothing else would cut them, yet the winding
+  // left of them differs above and below the line:
   //
   //       \ R               R passes through x1.  Left of R the winding is
   //   x0 --X x1             w above the line and w - delta_wind below it
   //         \               (the piece lies between), so R's output must
   //                         end and start anew at X.
-  vek_svp_intersect_add_point(ctx, x1, ctx->y, x0 > x1 ? seg->left : seg, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
+  //
+  // Only a record exactly through the end (at distance 0, or with its
+  // input piece by piece_cross) starts this, so that ends merely near a
+  // record leave it as it was.
+  VekActiveSeg *next = x0 > x1 ? seg->left : seg->right;
+  if (next != nullptr && next->y1 != next->y0 && (line_at(next, x1, ctx->y) == 0 || piece_cross(next, x1, ctx->y) == 0))
+    vek_svp_intersect_add_point(ctx, x1, ctx->y, x0 > x1 ? seg->left : seg, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
 }
 
 // Input segment in_seg enters the sweep at its first point P.
