@@ -55,9 +55,9 @@
 //
 // Exact degeneracies (three or more records through one point, collinear
 // overlaps, edges that double back) make crossings computed pair by pair
-// disagree in the last bits, or cancel in windings.  Six guards keep the
-// sweep consistent there; the first five never act on input without such
-// coincidences, the last only where windings cancel:
+// disagree in the last bits, or cancel in windings.  Ten guards keep the
+// sweep consistent there; all but the sixth never act on input without such
+// coincidences, the sixth only where windings cancel:
 //  - a crossing computed above the sweep line is taken on it
 //    (vek_svp_intersect_test_cross);
 //  - a break point at the y where a sub-piece already ends merges with that
@@ -70,7 +70,16 @@
 //  - a record swapped on the line with a record that already fed output
 //    starts a new output segment there even when its windings do not
 //    change (VEK_ACTIVE_FLAGS_CROSSED), so that the edges of zero-width
-//    slivers do not cross others in the output.
+//    slivers do not cross others in the output;
+//  - a record passed by a horizontal piece that then swaps with a record
+//    starting at the same point keeps moving, and the next record passed
+//    is tested too (vek_svp_intersect_horiz);
+//  - records through the end of a horizontal piece are cut there
+//    (vek_svp_intersect_horiz);
+//  - records at one x that are not next to each other in the active list
+//    are all written out (vek_svp_intersect_commit_run);
+//  - an end exactly on a record's line also cuts the records beyond it
+//    through that point (vek_svp_intersect_test_cross).
 //
 // Segments with a non-finite coordinate, fewer than two points or points
 // going up cannot be swept (their pieces have no line, no second point, or
@@ -460,6 +469,14 @@ static inline double piece_x_at(const VekActiveSeg *seg, double y) {
   return p[0].x + (p[1].x - p[0].x) * ((y - p[0].y) / (p[1].y - p[0].y));
 }
 
+// The cross product of seg's current input piece with the vector from its
+// upper end to (x, y): 0 exactly when the three points are collinear and
+// the product is exact, as for small integer coordinates.
+static inline double piece_cross(const VekActiveSeg *seg, double x, double y) {
+  const VekPoint *p = current_piece(seg);
+  return (x - p[0].x) * (p[1].y - p[0].y) - (y - p[0].y) * (p[1].x - p[0].x);
+}
+
 // Pushes a break point (x, y) on seg: the sub-piece now ends there, and an
 // event makes the sweep stop there.
 //
@@ -601,6 +618,20 @@ static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *
 // Otherwise a crossing below the line gives both records a break point at
 // the crossing (nothing is swapped until the sweep reaches it); a crossing
 // on the sweep line itself is resolved at once.
+//
+// A bottom exactly on the other record's line cuts that record there, and
+// with it the records beyond it that pass through the point as well:
+//
+//     L   R, R', R''     L ends at X on the line that R, R' and R'' run
+//      \  |              along.  Below X, L no longer lies left of any of
+//       \ |              them, so all three must be cut at X to be written
+//        \|              out with their new windings.  Only R was cut; the
+//         X              others kept the winding from above.
+//         |
+//
+// Only an end exactly on the record (at distance 0, or on its input piece by
+// piece_cross) does this: ends merely near it cut that record alone, as
+// they always did.
 static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
                                         int break_flags) {
   // The three tests on the bottoms, shared by both cases.  0: in order.
@@ -613,6 +644,8 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       if (d < -kEpsilonA) return false;
       if (d < kEpsilonA) {
         double right_x1 = vek_svp_intersect_break(ctx, right_seg, left_seg->y1);
+        if (d == 0 || piece_cross(right_seg, left_x1, left_seg->y1) == 0)
+          vek_svp_intersect_add_point(ctx, left_x1, left_seg->y1, right_seg, VEK_BREAK_RIGHT);
         if (left_x1 <= right_x1) return false;
       }
     } else if (left_seg->y1 > right_seg->y1) {
@@ -623,6 +656,8 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       if (d > kEpsilonA) return false;
       if (d > -kEpsilonA) {
         double left_x1 = vek_svp_intersect_break(ctx, left_seg, right_seg->y1);
+        if (left_seg->left != nullptr && (d == 0 || piece_cross(left_seg, right_x1, right_seg->y1) == 0))
+          vek_svp_intersect_add_point(ctx, right_x1, right_seg->y1, left_seg->left, VEK_BREAK_LEFT);
         if (left_x1 <= right_x1) return false;
       }
     } else if (left_seg->x[1] <= right_seg->x[1]) {
@@ -778,6 +813,20 @@ static void vek_svp_intersect_insert_line(VekIntersectCtx *ctx, VekActiveSeg *se
 //
 // In the commit H contributes +delta_wind at x0 and seg -delta_wind at x1, so
 // the horizontal winding is non-zero exactly between the two.
+//
+// The first record passed now faces seg's old left (right) neighbour and is
+// tested against it.  Where records start at one point, that test can swap
+// them, and then both have a new neighbour:
+//
+//     P ---------> x1     the piece passes D, which starts at P; D faces C
+//     |\ \                and swaps with it, and must then swap with B as
+//     | \  \              well, or it stays right of B with B's winding.
+//     D  B  C             Had D swapped with an E going right instead, E
+//                         would face the next record passed: tested too.
+//
+// So the passed record keeps moving while its neighbour swaps with it, and
+// after a swap the next record passed is tested as well.  On input without
+// such coincidences the first test swaps nothing and nothing else changes.
 static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, double x0, double x1) {
   if (x0 == x1) return;
 
@@ -791,15 +840,19 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   seg->horiz_delta_wind -= seg->delta_wind;
   vek_svp_intersect_add_horiz(ctx, hs);
 
-  bool first = true;
+  // Whether the record passed next faces a neighbour it was not tested
+  // against.
+  bool test = true;
   if (x0 > x1) {
     for (VekActiveSeg *left = seg->left; left != nullptr; left = seg->left) {
       if (greater_x(left) <= x1) break;
       if (smaller_x(left) <= x1 && line_at(left, x1, ctx->y) >= 0) break;
       if (left->y0 != ctx->y && left->y1 != ctx->y) vek_svp_intersect_break(ctx, left, ctx->y);
       vek_svp_intersect_swap_active(ctx, left, seg);
-      if (first && left->right != nullptr) vek_svp_intersect_test_cross(ctx, left, left->right, VEK_BREAK_RIGHT);
-      first = false;
+      if (!test) continue;
+      test = false;
+      while (left->right != nullptr && vek_svp_intersect_test_cross(ctx, left, left->right, VEK_BREAK_RIGHT))
+        test = true;
     }
   } else {
     for (VekActiveSeg *right = seg->right; right != nullptr; right = seg->right) {
@@ -807,8 +860,10 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
       if (greater_x(right) >= x1 && line_at(right, x1, ctx->y) <= 0) break;
       if (right->y0 != ctx->y && right->y1 != ctx->y) vek_svp_intersect_break(ctx, right, ctx->y);
       vek_svp_intersect_swap_active(ctx, seg, right);
-      if (first && right->left != nullptr) vek_svp_intersect_test_cross(ctx, right->left, right, VEK_BREAK_RIGHT);
-      first = false;
+      if (!test) continue;
+      test = false;
+      while (right->left != nullptr && vek_svp_intersect_test_cross(ctx, right->left, right, VEK_BREAK_RIGHT))
+        test = true;
     }
   }
 
@@ -816,6 +871,21 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   seg->x[1] = x1;
   seg->horiz_x = x1;
   seg->flags &= ~VEK_ACTIVE_FLAGS_OUT;
+  // Records that pass exactly through the piece's end are cut there, as at
+  // the start of a segment.  Nothing else would cut them, yet the winding
+  // left of them differs above and below the line:
+  //
+  //       \ R               R passes through x1.  Left of R the winding is
+  //   x0 --X x1             w above the line and w - delta_wind below it
+  //         \               (the piece lies between), so R's output must
+  //                         end and start anew at X.
+  //
+  // Only a record exactly through the end (at distance 0, or with its
+  // input piece by piece_cross) starts this, so that ends merely near a
+  // record leave it as it was.
+  VekActiveSeg *next = x0 > x1 ? seg->left : seg->right;
+  if (next != nullptr && next->y1 != next->y0 && (line_at(next, x1, ctx->y) == 0 || piece_cross(next, x1, ctx->y) == 0))
+    vek_svp_intersect_add_point(ctx, x1, ctx->y, x0 > x1 ? seg->left : seg, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
 }
 
 // Input segment in_seg enters the sweep at its first point P.
@@ -948,6 +1018,47 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   }
 }
 
+// Writes out the stretch of the active list around curs whose records have
+// horiz_x == x: from the winding number left of it, each record gets its
+// wind_left, and one whose winding changed (or that has no output yet, or
+// was CROSSED) starts a new output segment at (x, y).  Returns the winding
+// number right of the stretch.  The records handled are marked so by
+// clearing IN_HORIZ.
+//
+// Records at one x are normally one stretch.  Collinear records crossed by
+// one edge can be cut a few ulps apart in y, so that one of them stays in
+// between, cut only on the next line:
+//
+//     B,C,D  A          A crosses the line along which B, C and D run.
+//         \ /           A x B and A x D round to y, A x C to y + 1 ulp:
+//   - - - -X- - - y     on the line y, A, B and D are cut at x; C, cut
+//         / \           only on the next line, lies among them and
+//                       separates D from the others.
+//
+// The commit then calls this once more for each record not reached.
+static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs, double x) {
+  VekSvpWriter *out = ctx->out;
+  // The leftmost active record at x, and the winding number left of it.
+  VekActiveSeg *left;
+  for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
+  int winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
+  for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
+    if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
+        (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
+      if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
+        out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
+        out->close_segment(out, curs->seg_id);
+      }
+      curs->seg_id = out->add_segment(out, winding_number, curs->delta_wind, x, ctx->y);
+      curs->flags |= VEK_ACTIVE_FLAGS_OUT;
+    }
+    curs->wind_left = winding_number;
+    curs->flags &= ~VEK_ACTIVE_FLAGS_IN_HORIZ;
+    winding_number += curs->delta_wind;
+  }
+  return winding_number;
+}
+
 // Writes out what happened on the sweep line.  Runs of commit-list records
 // with equal horiz_x are taken left to right; w is the winding number just
 // right of the records handled so far, h the winding along the line between
@@ -971,28 +1082,14 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
     VekActiveSeg *curs = seg;
     while (curs != nullptr && curs->horiz_x == x && (curs->flags & VEK_ACTIVE_FLAGS_DEL)) curs = curs->horiz_right;
-    if (curs != nullptr && curs->horiz_x == x) {
-      // The leftmost active record at x, and the winding number left of it.
-      VekActiveSeg *left;
-      for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
-      winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
-      for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
-        if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
-            (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
-          if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
-            out->add_point(out, curs->seg_id, curs->horiz_x, ctx->y);
-            out->close_segment(out, curs->seg_id);
-          }
-          curs->seg_id = out->add_segment(out, winding_number, curs->delta_wind, x, ctx->y);
-          curs->flags |= VEK_ACTIVE_FLAGS_OUT;
-        }
-        curs->wind_left = winding_number;
-        winding_number += curs->delta_wind;
-      }
-    }
+    if (curs != nullptr && curs->horiz_x == x) winding_number = vek_svp_intersect_commit_run(ctx, curs, x);
 
     do {
       VekActiveSeg *next = seg->horiz_right;
+      // A record at x that the run did not reach (see commit_run) is written
+      // out with its own stretch; the winding between runs stays as it was.
+      if ((seg->flags & (VEK_ACTIVE_FLAGS_DEL | VEK_ACTIVE_FLAGS_IN_HORIZ)) == VEK_ACTIVE_FLAGS_IN_HORIZ)
+        vek_svp_intersect_commit_run(ctx, seg, x);
       seg->flags &= ~(VEK_ACTIVE_FLAGS_IN_HORIZ | VEK_ACTIVE_FLAGS_CROSSED);
       horiz_wind += seg->horiz_delta_wind;
       seg->horiz_delta_wind = 0;

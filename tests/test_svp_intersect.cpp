@@ -678,11 +678,9 @@ TEST(SweepProperty, CoarseGridPolygons) { check_kind(PolyKind::CoarseGrid, 200);
 TEST(SweepProperty, DuplicatedContours) { check_kind(PolyKind::Duplicated, 200); }
 
 // Contours of up to 26 vertices on grids of 3 x 3 to 9 x 9 points: nearly
-// every edge overlaps others.  About 2% (3 x 3) to 0.3% (9 x 9) of these
-// cases still get windings wrong: a record passing exactly through a point
-// where others end is not cut there and keeps a stale winding.  Disabled
-// until that is solved; run with --gtest_also_run_disabled_tests.
-TEST(SweepProperty, DISABLED_DenseTinyGrids) {
+// every edge overlaps others, many run through points where others start or
+// end, and collinear records are cut at crossings that round apart.
+TEST(SweepProperty, DenseTinyGrids) {
   for (int grid : {2, 4, 8}) {
     for (int seed = 0; seed < 300; seed++) {
       std::mt19937 rng(static_cast<unsigned>(seed + 1000000 * grid));
@@ -791,6 +789,50 @@ TEST(SweepDegenerate, DenseGridInputTerminates) {
        {{4, 4}, {3, 0}, {3, 3}, {0, 0}, {3, 3}, {4, 3}, {1, 0}, {0, 0}, {2, 2}, {2, 4}, {4, 4}, {3, 2}, {0, 1},
         {1, 3}, {3, 0}, {3, 3}, {2, 0}, {0, 0}, {1, 2}, {3, 4}, {2, 4}, {0, 3}, {2, 1}, {2, 0}, {0, 3}, {0, 0}}},
       4, rng, "dense grid");
+}
+
+TEST(SweepDegenerate, RecordPassedByAHorizontalPieceKeepsMovingPastRecordsStartingWithIt) {
+  // (0, 0)-(2, 0) runs right over the vertical edges from (0, 0), which
+  // start there as well as two diagonals.  The first vertical passed swapped
+  // with one diagonal and stopped left of the other, taking its winding.
+  std::mt19937 rng(7);
+  check_polygon({{{0, 0}, {0, 1}}, {{2, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 0}, {2, 2}}}, 2, rng,
+                "vertical passed by a horizontal edge");
+  // At (1, 1) a horizontal piece passes two vertical edges; the first swaps
+  // with the diagonal (0, 1)-(2, 2) left of it, which then faces the second
+  // and was not tested against it: their outputs crossed.
+  check_polygon({{{1, 0}, {0, 1}, {2, 1}}, {{0, 1}, {0, 2}, {2, 2}, {0, 1}, {1, 0}, {1, 2}, {1, 0}}}, 2, rng,
+                "diagonal moved right by a horizontal edge");
+}
+
+TEST(SweepDegenerate, RecordsThroughTheEndOfAHorizontalPieceAreCutThere) {
+  // The edge (0, 1)-(1, 1) ends on the doubled diagonal (0, 0)-(2, 2): below
+  // it the winding left of the diagonal drops by one, so the diagonal must
+  // be cut at (1, 1).  It was not, and kept the winding from above.
+  std::mt19937 rng(8);
+  check_polygon({{{0, 2}, {0, 1}, {1, 1}, {0, 0}}, {{0, 0}, {2, 2}}}, 2, rng, "horizontal edge ending on a diagonal");
+}
+
+TEST(SweepDegenerate, RecordsCutAtOnePointButNotNeighboursAreAllWrittenOut) {
+  // (7, 2)-(1, 8), (5, 4)-(1, 8) and (8, 1)-(2, 7) are collinear; (4, 1)-(3, 7)
+  // crosses them at (3.2, 5.8), but the three crossings round to two lines
+  // 1 ulp apart.  On the first, the records cut at x = 3.2 were split by
+  // one cut only on the second; those left of it kept stale windings.
+  std::mt19937 rng(9);
+  check_polygon({{{0, 1}, {2, 7}, {8, 1}, {2, 1}, {5, 6}, {3, 4}, {3, 7}, {4, 1}},
+                 {{4, 6}, {5, 7}, {2, 2}},
+                 {{7, 2}, {1, 8}, {5, 4}, {0, 8}, {5, 3}, {7, 3}, {2, 2}, {8, 3}}},
+                8, rng, "collinear records crossed at two rounded lines");
+}
+
+TEST(SweepDegenerate, RecordsThroughAnEndOnACollinearNeighbourAreCutThere) {
+  // (0, 1)-(1, 2) ends on the line x + y = 3, along which four records run
+  // (two doubled edges of opposite directions).  The crossing test cut only
+  // the neighbour it ended on; the two records beyond it kept the winding
+  // from above, although the edge no longer lies left of them.
+  std::mt19937 rng(10);
+  check_polygon({{{0, 3}, {2, 1}}, {{0, 3}, {3, 0}}, {{0, 1}, {1, 2}, {3, 1}}}, 3, rng,
+                "end on four collinear records");
 }
 
 TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
