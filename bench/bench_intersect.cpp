@@ -59,16 +59,6 @@ VekSvp *star(int n, double cx, double cy, double r) {
   return vek_svp_from_vpath(vp.data());
 }
 
-// The segments of a and b in one SVP, sorted: what a union sweeps.  Shares
-// the point arrays; free the block alone.
-VekSvp *merge(const VekSvp *a, const VekSvp *b) {
-  VekSvp *m = vek_svp_new(a->n_segs + b->n_segs);
-  for (const VekSvp *s : {a, b})
-    for (int i = 0; i < s->n_segs; i++) m->segs[m->n_segs++] = s->segs[i];
-  std::qsort(m->segs, static_cast<size_t>(m->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
-  return m;
-}
-
 void run(benchmark::State &state, const VekSvp *svp, VekWindRule rule) {
   int n_out = 0;
   for (auto _ : state) {
@@ -105,9 +95,14 @@ BENCHMARK(BM_SelfIntersectingPolygon)
 void BM_UnionOfTwoStars(benchmark::State &state) {
   VekSvp *a = star(5000, 500, 500, 400);
   VekSvp *b = star(5000, 700, 550, 400);
-  VekSvp *m = merge(a, b);
-  run(state, m, VEK_WIND_RULE_POSITIVE);
-  std::free(m);
+  int n_out = 0;
+  for (auto _ : state) {
+    VekSvp *u = vek_svp_union(a, b);
+    n_out = u->n_segs;
+    vek_svp_free(u);
+  }
+  state.counters["in_segs"] = a->n_segs + b->n_segs;
+  state.counters["out_segs"] = n_out;
   vek_svp_free(a);
   vek_svp_free(b);
 }

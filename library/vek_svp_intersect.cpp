@@ -1150,7 +1150,9 @@ VekSvp *vek_svp_intersect_sweepable(const VekSvp *in) {
     if (vek_svp_intersect_seg_ok(&in->segs[i])) kept->segs[kept->n_segs++] = in->segs[i];
   if (!sorted) {
     vek_warn("vek_svp_intersector: segments not in order of their first point's y, sorted\n");
-    std::qsort(kept->segs, static_cast<size_t>(kept->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
+    // vek_svp_seg_compare is no strict weak order (it never answers 0):
+    // the shared merge sort tolerates that, qsort need not.
+    vek_merge_sort(kept->segs, static_cast<size_t>(kept->n_segs), vek_svp_seg_compare);
   }
   return kept;
 }

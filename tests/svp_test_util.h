@@ -286,27 +286,6 @@ inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6, bool ch
   return "";
 }
 
-// ---- Combining SVPs ------------------------------------------------------------------
-
-// A new SVP holding copies of the segments of a and b, sorted with
-// vek_svp_seg_compare: the plain merge a boolean operation sweeps.  Free
-// with vek_svp_free.
-inline VekSvp *svp_merge(const VekSvp *a, const VekSvp *b) {
-  int n = a->n_segs + b->n_segs;
-  VekSvp *m = static_cast<VekSvp *>(std::malloc(sizeof(VekSvp) + sizeof(VekSvpSeg) * (n > 0 ? n : 1)));
-  m->n_segs = 0;
-  for (const VekSvp *s : {a, b}) {
-    for (int i = 0; i < s->n_segs; i++) {
-      VekSvpSeg seg = s->segs[i];
-      seg.points = static_cast<VekPoint *>(std::malloc(sizeof(VekPoint) * seg.n_points));
-      std::memcpy(seg.points, s->segs[i].points, sizeof(VekPoint) * seg.n_points);
-      m->segs[m->n_segs++] = seg;
-    }
-  }
-  std::qsort(m->segs, static_cast<size_t>(m->n_segs), sizeof(VekSvpSeg), vek_svp_seg_compare);
-  return m;
-}
-
 } // namespace svp_test
 
 #endif
