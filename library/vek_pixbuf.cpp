@@ -80,7 +80,7 @@ void vek_pixbuf_free(VekPixBuf *pixbuf) {
   std::free(pixbuf);
 }
 
-void vek_pixbuf_free_shallow(VekPixBuf *pixbuf) { std::free(pixbuf); }
+void vek_pixbuf_free_shallow(VekPixBuf *pixbuf) { std::free(pixbuf); }  // free(NULL) is a no-op
 
 VekPixBuf *vek_pixbuf_duplicate(const VekPixBuf *pixbuf) {
   size_t size = pixbuf->pixels ? pixel_bytes(pixbuf) : 0;

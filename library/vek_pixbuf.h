@@ -51,7 +51,7 @@ VEK_API VekPixBuf *vek_pixbuf_new_rgba_dnotify(unsigned char *pixels, int width,
                                                void *destroy_data, VekDestroyNotify destroy);
 
 /* Releases the pixels through the buffer's destroy function, then the
- * record. */
+ * record; NULL is accepted (as by every free function of the library). */
 VEK_API void vek_pixbuf_free(VekPixBuf *pixbuf);
 /* Releases the record only. */
 VEK_API void vek_pixbuf_free_shallow(VekPixBuf *pixbuf);

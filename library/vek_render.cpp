@@ -494,6 +494,16 @@ void vek_render_invoke_callbacks(VekRender *render, uint8_t *dest, int y) {
   for (int i = 0, n = render->n_row_callbacks; i < n; i++) list[i]->render(list[i], render, dest, y);
 }
 
+void vek_render_free(VekRender *render) {
+  if (render == nullptr) return;
+  // Nothing but the sources and their list has been allocated before invoke.
+  for (int i = 0; i < render->n_mask_sources; i++)
+    render->mask_sources[i]->super.done(&render->mask_sources[i]->super, render);
+  if (render->image_source != nullptr) render->image_source->super.done(&render->image_source->super, render);
+  std::free(render->mask_sources);
+  std::free(render);
+}
+
 void vek_render_invoke(VekRender *render) {
   if (render == nullptr) {
     vek_warn("vek_render_invoke: called with render == NULL\n");

@@ -135,8 +135,16 @@ VEK_API void vek_render_add_mask_source(VekRender *render, VekMaskSource *mask_s
 /* Attaches the image source; a second one is reported and released. */
 VEK_API void vek_render_add_image_source(VekRender *render, VekImageSource *image_source);
 
-/* Paints the rectangle, then releases the render object and its sources. */
+/* Paints the rectangle, then releases the render object and its sources.
+ * Without an image source nothing is painted and nothing is released (see
+ * vek_render_free). */
 VEK_API void vek_render_invoke(VekRender *render);
+
+/* Extension: releases a render object that will not be invoked, with the
+ * image source and every mask source attached to it (each through its done
+ * function).  NULL is accepted.  A render passed to vek_render_invoke has
+ * been released already when it painted; call this only otherwise. */
+VEK_API void vek_render_free(VekRender *render);
 
 /* Calls every row callback, in order, for the row y at dest. */
 VEK_API void vek_render_invoke_callbacks(VekRender *render, uint8_t *dest, int y);

@@ -39,6 +39,7 @@ int vek_svp_add_segment(VekSvp **svp_ref, int *seg_capacity_ref, int **point_cap
 }
 
 void vek_svp_free(VekSvp *svp) {
+  if (!svp) return;
   for (int i = 0; i < svp->n_segs; i++) std::free(svp->segs[i].points);
   std::free(svp);
 }

@@ -13,7 +13,7 @@ VEK_BEGIN_DECLS
  * unset when points is null too).  Returns the new segment's index. */
 VEK_API int vek_svp_add_segment(VekSvp **svp_ref, int *seg_capacity_ref, int **point_capacities_ref, int n_points,
                                 int dir, VekPoint *points, VekDRect *bbox);
-/* Frees every segment's point array and then the block. */
+/* Frees every segment's point array and then the block; NULL is accepted. */
 VEK_API void vek_svp_free(VekSvp *svp);
 /* qsort comparator of VekSvpSeg records: by first point y, then x, then the
  * direction of the first piece (further left first).  Never returns 0. */

@@ -185,6 +185,7 @@ VekSvpWriter *vek_svp_writer_rewind_new(VekWindRule rule) {
 }
 
 VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer) {
+  if (!writer) return nullptr;
   VekSvpWriterRewind *swr = reinterpret_cast<VekSvpWriterRewind *>(writer);
   VekSvp *result = swr->svp;
   std::free(swr->n_points_max);

@@ -47,7 +47,8 @@ typedef struct {
  * and orients them accordingly.  The result points at the VekSvpWriterRewind
  * record's super member (the same address). */
 VEK_API VekSvpWriter *vek_svp_writer_rewind_new(VekWindRule rule);
-/* Frees the writer and returns the SVP it collected (free with vek_svp_free). */
+/* Frees the writer and returns the SVP it collected (free with vek_svp_free);
+ * a null writer gives NULL. */
 VEK_API VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer);
 
 /* Resolves all crossings, touches and overlaps of in and reports the clean

@@ -367,6 +367,7 @@ void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, V
 }
 
 void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter) {
+  if (!iter) return;
   free(iter->active);
   free(iter->piece_ix);
   free(iter->piece_x);

@@ -233,6 +233,41 @@ TEST(RenderInvoke, EmptyVerticalExtentPaintsNothingAndReleasesAll) {
   EXPECT_EQ(log.events, (std::vector<std::string>{"prepare a 1", "done a", "done image"}));
 }
 
+TEST(RenderFree, ReleasesAnUninvokedRenderWithItsSources) {
+  vek_render_free(nullptr);
+  uint8_t buf[12] = {};
+  RenderLog log;
+  VekRender *r = vek_render_new(0, 0, 4, 1, buf, 12, 3, 8, VEK_ALPHA_NONE, nullptr);
+  ProbeMask::attach(r, &log, "a", 0);
+  ProbeMask::attach(r, &log, "b", 0);
+  ProbeImage::attach(r, &log, 0, 8, VEK_ALPHA_NONE);
+  vek_render_free(r);
+  EXPECT_TRUE(log.rows.empty());
+  EXPECT_EQ(log.events, (std::vector<std::string>{"done a", "done b", "done image"}));
+  // Real sources, and one refused invocation before the release (the leak
+  // checker of the sanitizer build holds us to both).
+  r = vek_render_new(0, 0, 4, 1, buf, 12, 3, 8, VEK_ALPHA_NONE, nullptr);
+  VekVpath tri[] = {{VEK_MOVETO, 0, 0}, {VEK_LINETO, 0, 1}, {VEK_LINETO, 4, 0}, {VEK_LINETO, 0, 0}, {VEK_END, 0, 0}};
+  VekSvp *svp = vek_svp_from_vpath(tri);
+  vek_render_svp(r, svp);
+  EXPECT_NE(stderr_of([&] { vek_render_invoke(r); }), "");
+  const uint16_t color[3] = {0, 0, 0};
+  vek_render_image_solid(r, color);
+  vek_render_free(r);
+  vek_svp_free(svp);
+  EXPECT_EQ(buf[0], 0);
+}
+
+TEST(RenderFree, EveryFreeFunctionAcceptsNull) {
+  vek_svp_free(nullptr);
+  vek_uta_free(nullptr);
+  vek_pixbuf_free(nullptr);
+  vek_pixbuf_free_shallow(nullptr);
+  vek_alphagamma_free(nullptr);
+  vek_svp_render_aa_iter_done(nullptr);
+  EXPECT_EQ(vek_svp_writer_rewind_reap(nullptr), nullptr);
+}
+
 TEST(RenderInvoke, DriverElection) {
   struct Case {
     std::vector<int> scores;
