@@ -58,6 +58,24 @@ struct Point : VekPoint {
   friend constexpr bool operator==(Point a, Point b) noexcept { return a.x == b.x && a.y == b.y; }
 };
 
+namespace detail {
+
+// The rectangle algebra of vek_rect.h, the same comparisons in the same
+// order (std::min and std::max spelled out, so NaN coordinates fall alike).
+template <class R> constexpr R rect_union(const R &a, const R &b) noexcept {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {b.x0 < a.x0 ? b.x0 : a.x0, b.y0 < a.y0 ? b.y0 : a.y0, a.x1 < b.x1 ? b.x1 : a.x1, a.y1 < b.y1 ? b.y1 : a.y1};
+}
+template <class R> constexpr R rect_intersect(const R &a, const R &b) noexcept {
+  return {a.x0 < b.x0 ? b.x0 : a.x0, a.y0 < b.y0 ? b.y0 : a.y0, b.x1 < a.x1 ? b.x1 : a.x1, b.y1 < a.y1 ? b.y1 : a.y1};
+}
+template <class R> constexpr bool rect_equal(const R &a, const R &b) noexcept {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+} // namespace detail
+
 // A half-open rectangle of doubles (user space); empty when x1 <= x0 or
 // y1 <= y0, never normalised.  | is the union (an empty side leaves the
 // other), & the intersection, as vek_drect_union / vek_drect_intersect.
@@ -76,17 +94,9 @@ struct DRect : VekDRect {
     vek_drect_to_irect(&r, this);
     return r;
   }
-  friend constexpr DRect operator|(const DRect &a, const DRect &b) noexcept {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {b.x0 < a.x0 ? b.x0 : a.x0, b.y0 < a.y0 ? b.y0 : a.y0, a.x1 < b.x1 ? b.x1 : a.x1, a.y1 < b.y1 ? b.y1 : a.y1};
-  }
-  friend constexpr DRect operator&(const DRect &a, const DRect &b) noexcept {
-    return {a.x0 < b.x0 ? b.x0 : a.x0, a.y0 < b.y0 ? b.y0 : a.y0, b.x1 < a.x1 ? b.x1 : a.x1, b.y1 < a.y1 ? b.y1 : a.y1};
-  }
-  friend constexpr bool operator==(const DRect &a, const DRect &b) noexcept {
-    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-  }
+  friend constexpr DRect operator|(const DRect &a, const DRect &b) noexcept { return detail::rect_union(a, b); }
+  friend constexpr DRect operator&(const DRect &a, const DRect &b) noexcept { return detail::rect_intersect(a, b); }
+  friend constexpr bool operator==(const DRect &a, const DRect &b) noexcept { return detail::rect_equal(a, b); }
 };
 
 // A half-open pixel rectangle, with the operators of DRect.
@@ -99,17 +109,9 @@ struct IRect : VekIRect {
   constexpr int width() const noexcept { return x1 - x0; }
   constexpr int height() const noexcept { return y1 - y0; }
   constexpr bool contains(int x, int y) const noexcept { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-  friend constexpr IRect operator|(const IRect &a, const IRect &b) noexcept {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {b.x0 < a.x0 ? b.x0 : a.x0, b.y0 < a.y0 ? b.y0 : a.y0, a.x1 < b.x1 ? b.x1 : a.x1, a.y1 < b.y1 ? b.y1 : a.y1};
-  }
-  friend constexpr IRect operator&(const IRect &a, const IRect &b) noexcept {
-    return {a.x0 < b.x0 ? b.x0 : a.x0, a.y0 < b.y0 ? b.y0 : a.y0, b.x1 < a.x1 ? b.x1 : a.x1, b.y1 < a.y1 ? b.y1 : a.y1};
-  }
-  friend constexpr bool operator==(const IRect &a, const IRect &b) noexcept {
-    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-  }
+  friend constexpr IRect operator|(const IRect &a, const IRect &b) noexcept { return detail::rect_union(a, b); }
+  friend constexpr IRect operator&(const IRect &a, const IRect &b) noexcept { return detail::rect_intersect(a, b); }
+  friend constexpr bool operator==(const IRect &a, const IRect &b) noexcept { return detail::rect_equal(a, b); }
 };
 
 // An affine matrix m0..m5: (x, y) maps to (m0 x + m2 y + m4, m1 x + m3 y + m5);
