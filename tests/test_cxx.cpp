@@ -490,6 +490,25 @@ TEST(CxxRender, DrawingIntoViewsIsTheCFunctions) {
   EXPECT_EQ(gb, before);
 }
 
+// The triangle of the README in both languages: the C++ version fills in
+// either orientation and paints the bytes of the C one.
+TEST(CxxRender, ReadmeTriangleMatchesTheCExample) {
+  static unsigned char c_buf[100 * 100 * 3];
+  VekVpath tri_c[] = {
+      {VEK_MOVETO, 10, 10}, {VEK_LINETO, 40, 90}, {VEK_LINETO, 90, 30}, {VEK_LINETO, 10, 10}, {VEK_END, 0, 0}};
+  VekSvp *svp_c = vek_svp_from_vpath(tri_c);
+  vek_rgb_svp_aa(svp_c, 0, 0, 100, 100, 0x000000, 0xffffff, c_buf, 300, NULL);
+  vek_svp_free(svp_c);
+
+  const VekPoint ccw[] = {{10, 10}, {40, 90}, {90, 30}}, cw[] = {{10, 10}, {90, 30}, {40, 90}};
+  for (std::span<const VekPoint> tri : {std::span(ccw), std::span(cw)}) {
+    static unsigned char buf[100 * 100 * 3];
+    vek::Svp svp = vek::fill(vek::polygon(tri));
+    vek::draw_aa({buf, 100, 100, 300, vek::Format::rgb8}, svp, 0x000000, 0xffffff);
+    EXPECT_EQ(std::memcmp(buf, c_buf, sizeof buf), 0);
+  }
+}
+
 TEST(CxxRender, ScanlinesAreTheIteratorsOfTheCInterface) {
   vek::Svp s = vek::fill(vek::circle(10, 8, 6.3));
   std::vector<std::vector<int>> c_rows, cxx_rows, iter_rows;
