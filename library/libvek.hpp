@@ -1,21 +1,29 @@
 // libvek for C++20: owners, value types, builders and views over the C
 // interface of libvek.h, header-only.
 //
+//   const VekPoint tri[] = {{10, 10}, {40, 90}, {90, 30}};
+//   vek::Svp svp = vek::fill(vek::polygon(tri));   // non-zero rule, closed
+//   vek::draw_aa({buf, 100, 100, 300, vek::Format::rgb8}, svp, 0x000000, 0xffffff);
+//
 // What the layer guarantees:
 //  - every record the library allocates comes back in a move-only owner that
 //    releases it with the family's free function exactly once; a moved-from
 //    owner is empty and releases nothing; get() lends the record to the C
 //    interface, release() hands it over;
 //  - where the library returns null (after its message on the standard error
-//    stream) the owner is empty: explicit operator bool and empty() show it;
+//    stream) the owner is empty: explicit operator bool and empty() show it.
+//    Seen through a view, an empty path or SVP owner is the empty shape, so
+//    operations on it give empty results instead of reaching C with null;
 //  - nothing throws: every function is noexcept, heap exhaustion in the
 //    builders is reported through vek_die as in the library itself, and an
 //    exception leaving a callback given to a C function ends the process at
 //    the boundary instead of unwinding through C frames;
 //  - the value types (Point, DRect, IRect, Affine) are layout-compatible
-//    with their C records and compute at run time through the C functions,
-//    so results carry the same bits; at compile time the same arithmetic is
-//    spelled out operation by operation;
+//    with their C records.  Affine products, inverses and mapped points and
+//    rectangles call the C functions at run time, so results carry the same
+//    bits; at compile time the same arithmetic is spelled out operation by
+//    operation.  The rectangle algebra makes the C comparisons in the same
+//    order;
 //  - only the builders (PathBuilder, the gradients) allocate memory of their
 //    own; everything else allocates only what the C call does.
 //
@@ -328,7 +336,7 @@ public:
   T *data() noexcept { return data_; }
   const T *data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
-  void clear() noexcept { size_ = 0; }
+  void pop_back() noexcept { size_--; }
   T &operator[](std::size_t i) noexcept { return data_[i]; }
   const T &operator[](std::size_t i) const noexcept { return data_[i]; }
 
@@ -362,19 +370,27 @@ public:
 using Vpath = Path<VekVpath>;
 using Bpath = Path<VekBpath>;
 
-// A borrowed path array ending with VEK_END (or null).
+namespace detail {
+// What a view of nothing (a null pointer, an empty owner) looks at: the
+// empty path and the SVP without segments, so every operation on a view
+// has a valid record and an empty input gives an empty result.
+template <class E> inline constexpr E empty_path[1] = {{VEK_END, 0, 0}};
+template <> inline constexpr VekBpath empty_path<VekBpath>[1] = {{VEK_END, 0, 0, 0, 0, 0, 0}};
+inline constexpr VekSvp empty_svp = {0, {}};
+} // namespace detail
+
+// A borrowed path array ending with VEK_END; null stands for the empty path.
 template <class E> class PathView {
 public:
   constexpr PathView() noexcept = default;
-  constexpr PathView(const E *p) noexcept : p_(p) {}
-  constexpr PathView(const Path<E> &v) noexcept : p_(v.get()) {}
+  constexpr PathView(const E *p) noexcept : p_(p ? p : detail::empty_path<E>) {}
+  constexpr PathView(const Path<E> &v) noexcept : PathView(v.get()) {}
   constexpr const E *get() const noexcept { return p_; }
-  constexpr explicit operator bool() const noexcept { return p_ != nullptr; }
-  constexpr bool empty() const noexcept { return p_ == nullptr || p_[0].code == VEK_END; }
+  constexpr bool empty() const noexcept { return p_[0].code == VEK_END; }
   constexpr std::span<const E> elements() const noexcept { return {p_, detail::path_length(p_)}; }
 
 private:
-  const E *p_ = nullptr;
+  const E *p_ = detail::empty_path<E>;
 };
 using VpathView = PathView<VekVpath>;
 using BpathView = PathView<VekBpath>;
@@ -414,6 +430,7 @@ inline Vpath polyline(std::span<const VekPoint> points) noexcept {
 class PathBuilder {
 public:
   PathBuilder &move_to(double x, double y) noexcept {
+    if (open_ && start_ + 1 == elements_.size()) elements_.pop_back(); // a bare move_to only moves the pen
     start_ = elements_.size();
     push(VEK_MOVETO_OPEN, 0, 0, 0, 0, x, y);
     start_point_ = {x, y};
@@ -454,9 +471,10 @@ public:
     open_ = false;
     return *this;
   }
-  // A closed polygon through the points, as a subpath of its own.
+  // A closed polygon through the points, as a subpath of its own; fewer
+  // than two points add nothing.
   PathBuilder &polygon(std::span<const VekPoint> points) noexcept {
-    if (points.empty()) return *this;
+    if (points.size() < 2) return *this;
     move_to(points[0].x, points[0].y);
     line_to(points.subspan(1));
     return close();
@@ -539,32 +557,27 @@ inline Vpath dash(VpathView v, const VekVpathDash &d) noexcept { return Vpath(ve
 
 // ---- Sorted vector paths ----------------------------------------------------
 
+// A borrowed SVP; null stands for the SVP without segments.
+class SvpView {
+public:
+  constexpr SvpView() noexcept = default;
+  constexpr SvpView(const VekSvp *p) noexcept : p_(p ? p : &detail::empty_svp) {}
+  constexpr const VekSvp *get() const noexcept { return p_; }
+  constexpr bool empty() const noexcept { return p_->n_segs == 0; }
+  constexpr std::span<const VekSvpSeg> segments() const noexcept {
+    return {p_->segs, static_cast<std::size_t>(p_->n_segs)};
+  }
+
+private:
+  const VekSvp *p_ = &detail::empty_svp;
+};
+
 // A sorted vector path, released with vek_svp_free.
 class Svp : public detail::Owner<VekSvp, &vek_svp_free> {
 public:
   using Owner::Owner;
-  std::span<const VekSvpSeg> segments() const noexcept {
-    return get() ? std::span<const VekSvpSeg>(get()->segs, static_cast<std::size_t>(get()->n_segs))
-                 : std::span<const VekSvpSeg>();
-  }
-};
-
-// A borrowed SVP.
-class SvpView {
-public:
-  constexpr SvpView() noexcept = default;
-  constexpr SvpView(const VekSvp *p) noexcept : p_(p) {}
-  constexpr SvpView(const Svp &s) noexcept : p_(s.get()) {}
-  constexpr const VekSvp *get() const noexcept { return p_; }
-  constexpr explicit operator bool() const noexcept { return p_ != nullptr; }
-  constexpr bool empty() const noexcept { return p_ == nullptr || p_->n_segs == 0; }
-  constexpr std::span<const VekSvpSeg> segments() const noexcept {
-    return p_ ? std::span<const VekSvpSeg>(p_->segs, static_cast<std::size_t>(p_->n_segs))
-              : std::span<const VekSvpSeg>();
-  }
-
-private:
-  const VekSvp *p_ = nullptr;
+  constexpr operator SvpView() const noexcept { return get(); }
+  std::span<const VekSvpSeg> segments() const noexcept { return SvpView(get()).segments(); }
 };
 
 // The points of one segment, top to bottom.
@@ -616,7 +629,9 @@ inline Svp intersect(SvpView a, SvpView b) noexcept { return Svp(vek_svp_interse
 inline Svp exclusive_or(SvpView a, SvpView b) noexcept { return Svp(vek_svp_diff(a.get(), b.get())); }
 // The points of a outside b.  vek_svp_minus reverses b for the duration of
 // the call, so b is taken as a record that may change (and is restored).
-inline Svp minus(SvpView a, VekSvp *b) noexcept { return Svp(vek_svp_minus(a.get(), b)); }
+inline Svp minus(SvpView a, VekSvp *b) noexcept {
+  return Svp(vek_svp_minus(a.get(), b ? b : const_cast<VekSvp *>(&detail::empty_svp)));
+}
 inline Svp minus(SvpView a, Svp &b) noexcept { return minus(a, b.get()); }
 inline Svp minus(SvpView a, Svp &&b) noexcept { return minus(a, b.get()); }
 inline Svp operator|(const Svp &a, const Svp &b) noexcept { return unite(a, b); }
@@ -786,6 +801,7 @@ public:
       : Owner(vek_svp_render_aa_iter(s.get(), area.x0, area.y0, area.x1, area.y1)) {}
   // The next scan line.
   Scanline step() noexcept {
+    if (empty()) return {0, 0, {}};
     int y = get()->y, start = 0, n = 0;
     VekSvpRenderAAStep *steps = nullptr;
     vek_svp_render_aa_iter_step(get(), &start, &steps, &n);
@@ -930,7 +946,11 @@ public:
     VekIRect *r = vek_rect_list_from_uta(get(), max_width, max_height, &n);
     return RectList(r, n);
   }
-  friend Uta operator|(const Uta &a, const Uta &b) noexcept { return Uta(vek_uta_union(a.get(), b.get())); }
+  // The union; an empty side leaves (a copy of) the other.
+  friend Uta operator|(const Uta &a, const Uta &b) noexcept {
+    if (a.empty() && b.empty()) return {};
+    return Uta(vek_uta_union(a ? a.get() : b.get(), b ? b.get() : a.get()));
+  }
 };
 
 // ---- Render pipeline ----------------------------------------------------------
@@ -1075,6 +1095,8 @@ public:
     if (get()) vek_render_svp(get(), s.get());
     return *this;
   }
+  // The SVP is read during invoke(): a temporary would be gone by then.
+  Render &mask(Svp &&) = delete;
   Render &mask(const ConstImageView &m) noexcept {
     if (get() && detail::check_format(m.format, Format::gray8, "vek::Render::mask"))
       vek_render_mask(get(), m.x0, m.y0, m.x0 + m.width, m.y0 + m.height, m.pixels, m.stride);

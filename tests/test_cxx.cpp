@@ -270,6 +270,44 @@ TEST(CxxOwner, LibraryNullReturnsAreEmptyOwners) {
   u.add_line(0, 0, 5, 5);
 }
 
+// An empty owner (a moved-from one, a null result) seen through a view is
+// the empty shape: operations on it give empty results and draw nothing.
+TEST(CxxOwner, EmptyOwnersAreEmptyShapes) {
+  vek::Vpath path = vek::circle(5, 5, 4);
+  vek::Vpath taken = std::move(path);
+  ASSERT_TRUE(path.empty());
+  vek::Svp s = vek::fill(path);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s.segments().empty());
+  EXPECT_TRUE(vek::stroke(path, {.width = 2}).segments().empty());
+  EXPECT_TRUE(vek::stroke_raw(path).elements().empty());
+  const double on_off[] = {2, 1};
+  EXPECT_TRUE(vek::dash(path, on_off).elements().empty());
+  EXPECT_TRUE(vek::flatten(vek::Bpath()).elements().empty());
+  vek::Svp none, disc = vek::fill(taken);
+  EXPECT_TRUE((none | none).segments().empty());
+  expect_same_svp((disc | none).get(), vek::unite(disc, disc).get());
+  EXPECT_TRUE((disc & none).segments().empty());
+  EXPECT_TRUE((none - disc).segments().empty());
+  EXPECT_EQ(vek::wind(none, {5, 5}), 0);
+  EXPECT_EQ(vek::distance(none, {5, 5}), 1e12);
+  EXPECT_EQ(vek::bbox(none), vek::DRect());
+  uint8_t buf[4 * 4 * 3];
+  std::memset(buf, 1, sizeof buf);
+  EXPECT_TRUE(vek::draw_alpha({buf, 4, 4, 12, vek::Format::rgb8}, none, 0xff0000ff));
+  EXPECT_EQ(buf[0], 1);
+  EXPECT_TRUE(vek::CoverageIter().step().steps.empty());
+  // A null microtile array (a path with curves has none) joins as nothing.
+  const VekVpath with_curve[] = {{VEK_MOVETO, 0, 0}, {VEK_CURVETO, 9, 9}, {VEK_END, 0, 0}};
+  vek::Uta null_uta = vek::Uta::from(vek::VpathView(with_curve));
+  EXPECT_TRUE(null_uta.empty());
+  vek::Uta box = vek::Uta::from(vek::IRect{0, 0, 40, 40});
+  vek::Uta joined = null_uta | box;
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(std::memcmp(joined->tiles, box->tiles, sizeof(VekUtaBbox) * box->width * box->height), 0);
+  EXPECT_TRUE((null_uta | null_uta).empty());
+}
+
 // A render never invoked, or one without an image source (which invoke
 // leaves alone), is released by its owner with its sources; after a
 // painting invoke the owner is empty.
@@ -316,6 +354,9 @@ TEST(CxxPath, BuilderGivesTheElementsACallerWouldWrite) {
   const VekPoint pts[] = {{1, 2}, {3, 4}};
   expect_same_path(vek::polyline(pts).get(), open);
   EXPECT_TRUE(vek::polygon(std::span(pts).first(1)).elements().empty());
+  // A move_to right after a move_to only moves the pen.
+  expect_same_path(vek::PathBuilder().move_to(7, 7).move_to(1, 2).line_to(3, 4).vpath().get(), open);
+  EXPECT_TRUE(vek::PathBuilder().polygon(std::span(pts).first(1)).empty());
   // Drawing after close() starts a new open subpath at the closed start.
   vek::Vpath after = vek::PathBuilder().move_to(1, 1).line_to(2, 1).line_to(1, 2).close().line_to(5, 5).vpath();
   ASSERT_EQ(after.elements().size(), 6u);
