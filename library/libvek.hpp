@@ -84,30 +84,9 @@ template <class R> constexpr bool rect_equal(const R &a, const R &b) noexcept {
 
 } // namespace detail
 
-// A half-open rectangle of doubles (user space); empty when x1 <= x0 or
-// y1 <= y0, never normalised.  | is the union (an empty side leaves the
-// other), & the intersection, as vek_drect_union / vek_drect_intersect.
-struct DRect : VekDRect {
-  constexpr DRect() noexcept : VekDRect{0, 0, 0, 0} {}
-  constexpr DRect(double rx0, double ry0, double rx1, double ry1) noexcept : VekDRect{rx0, ry0, rx1, ry1} {}
-  constexpr DRect(const VekDRect &r) noexcept : VekDRect(r) {}
-
-  // Ordered comparisons, so a NaN coordinate does not make it empty.
-  constexpr bool empty() const noexcept { return x0 >= x1 || y0 >= y1; }
-  constexpr double width() const noexcept { return x1 - x0; }
-  constexpr double height() const noexcept { return y1 - y0; }
-  // The smallest pixel rectangle holding it (vek_drect_to_irect).
-  VekIRect to_irect() const noexcept {
-    VekIRect r;
-    vek_drect_to_irect(&r, this);
-    return r;
-  }
-  friend constexpr DRect operator|(const DRect &a, const DRect &b) noexcept { return detail::rect_union(a, b); }
-  friend constexpr DRect operator&(const DRect &a, const DRect &b) noexcept { return detail::rect_intersect(a, b); }
-  friend constexpr bool operator==(const DRect &a, const DRect &b) noexcept { return detail::rect_equal(a, b); }
-};
-
-// A half-open pixel rectangle, with the operators of DRect.
+// A half-open pixel rectangle; empty when x1 <= x0 or y1 <= y0, never
+// normalised.  | is the union (an empty side leaves the other), & the
+// intersection, as vek_irect_union / vek_irect_intersect.
 struct IRect : VekIRect {
   constexpr IRect() noexcept : VekIRect{0, 0, 0, 0} {}
   constexpr IRect(int rx0, int ry0, int rx1, int ry1) noexcept : VekIRect{rx0, ry0, rx1, ry1} {}
@@ -120,6 +99,28 @@ struct IRect : VekIRect {
   friend constexpr IRect operator|(const IRect &a, const IRect &b) noexcept { return detail::rect_union(a, b); }
   friend constexpr IRect operator&(const IRect &a, const IRect &b) noexcept { return detail::rect_intersect(a, b); }
   friend constexpr bool operator==(const IRect &a, const IRect &b) noexcept { return detail::rect_equal(a, b); }
+};
+
+// A half-open rectangle of doubles (user space), with the operators of
+// IRect (vek_drect_union / vek_drect_intersect).
+struct DRect : VekDRect {
+  constexpr DRect() noexcept : VekDRect{0, 0, 0, 0} {}
+  constexpr DRect(double rx0, double ry0, double rx1, double ry1) noexcept : VekDRect{rx0, ry0, rx1, ry1} {}
+  constexpr DRect(const VekDRect &r) noexcept : VekDRect(r) {}
+
+  // Ordered comparisons, so a NaN coordinate does not make it empty.
+  constexpr bool empty() const noexcept { return x0 >= x1 || y0 >= y1; }
+  constexpr double width() const noexcept { return x1 - x0; }
+  constexpr double height() const noexcept { return y1 - y0; }
+  // The smallest pixel rectangle holding it (vek_drect_to_irect).
+  IRect to_irect() const noexcept {
+    IRect r;
+    vek_drect_to_irect(&r, this);
+    return r;
+  }
+  friend constexpr DRect operator|(const DRect &a, const DRect &b) noexcept { return detail::rect_union(a, b); }
+  friend constexpr DRect operator&(const DRect &a, const DRect &b) noexcept { return detail::rect_intersect(a, b); }
+  friend constexpr bool operator==(const DRect &a, const DRect &b) noexcept { return detail::rect_equal(a, b); }
 };
 
 // An affine matrix m0..m5: (x, y) maps to (m0 x + m2 y + m4, m1 x + m3 y + m5);
@@ -799,6 +800,8 @@ public:
   using Owner::Owner;
   CoverageIter(SvpView s, const IRect &area) noexcept
       : Owner(vek_svp_render_aa_iter(s.get(), area.x0, area.y0, area.x1, area.y1)) {}
+  // The iterator reads the SVP at every step: a temporary would be gone.
+  CoverageIter(Svp &&, const IRect &) = delete;
   // The next scan line.
   Scanline step() noexcept {
     if (empty()) return {0, 0, {}};
@@ -1056,7 +1059,8 @@ public:
   // A clear to samples on the 16-bit scale (n_chan, plus alpha when the
   // destination has it), or to 0xRRGGBB on three-channel renders.
   Render &clear(std::span<const std::uint16_t> samples) noexcept {
-    if (get()) vek_render_clear(get(), samples.data());
+    if (get() && enough(samples, get()->dest_alpha != VEK_ALPHA_NONE, "vek::Render::clear"))
+      vek_render_clear(get(), samples.data());
     return *this;
   }
   Render &clear_rgb(std::uint32_t rgb) noexcept {
@@ -1071,7 +1075,7 @@ public:
   // Image sources: an opaque colour (n_chan samples, 16-bit scale, or
   // 0xRRGGBB), a linear or a radial gradient.
   Render &solid(std::span<const std::uint16_t> samples) noexcept {
-    if (get()) vek_render_image_solid(get(), samples.data());
+    if (get() && enough(samples, false, "vek::Render::solid")) vek_render_image_solid(get(), samples.data());
     return *this;
   }
   Render &solid_rgb(std::uint32_t rgb) noexcept {
@@ -1119,6 +1123,16 @@ public:
     bool paints = get()->image_source != nullptr;
     vek_render_invoke(paints ? release() : get());
     return paints;
+  }
+
+private:
+  // Whether samples holds a colour of the render (n_chan samples, plus
+  // alpha when with_alpha); a short one is reported and ignored.
+  bool enough(std::span<const std::uint16_t> samples, bool with_alpha, const char *who) const noexcept {
+    std::size_t need = static_cast<std::size_t>(get()->n_chan) + (with_alpha ? 1 : 0);
+    if (samples.size() >= need) return true;
+    vek_warn("%s: %zu samples given, the render needs %zu\n", who, samples.size(), need);
+    return false;
   }
 };
 

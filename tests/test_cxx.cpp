@@ -629,6 +629,41 @@ TEST(CxxRender, PipelineBuilderPaintsAsTheCCalls) {
   }
 }
 
+// Gray and RGBA destinations: one channel, and three with straight or
+// premultiplied alpha.
+TEST(CxxRender, PipelineIntoGrayAndRgbaViews) {
+  vek::Svp disc = vek::fill(vek::circle(6, 5, 4.5));
+  const int w = 12, h = 10;
+  struct Case {
+    vek::Format format;
+    int n_chan;
+    VekAlphaType alpha;
+  };
+  const Case cases[] = {{vek::Format::gray8, 1, VEK_ALPHA_NONE},
+                        {vek::Format::rgba8, 3, VEK_ALPHA_STRAIGHT},
+                        {vek::Format::rgba8_premultiplied, 3, VEK_ALPHA_PREMULTIPLIED}};
+  const uint16_t clear[4] = {0x1000, 0x2000, 0x3000, 0x8000}, colour[3] = {0xffff, 0x4000, 0x0};
+  for (const Case &c : cases) {
+    const int bpp = vek::bytes_per_pixel(c.format);
+    std::vector<uint8_t> a(w * h * bpp, 3), b(w * h * bpp, 3);
+    VekRender *r = vek_render_new(0, 0, w, h, a.data(), w * bpp, c.n_chan, 8, c.alpha, nullptr);
+    vek_render_clear(r, c.n_chan == 1 ? clear + 2 : clear);
+    vek_render_image_solid(r, colour);
+    vek_render_svp(r, disc.get());
+    vek_render_invoke(r);
+    vek::Render rb = vek::Render::into({b.data(), w, h, w * bpp, c.format});
+    rb.clear(std::span(clear).subspan(c.n_chan == 1 ? 2 : 0)).solid(std::span(colour, c.n_chan)).mask(disc);
+    EXPECT_TRUE(rb.invoke());
+    EXPECT_EQ(a, b) << bpp;
+  }
+  // A colour shorter than the render's pixel is refused, not read past.
+  std::vector<uint8_t> buf(w * h * 4, 3);
+  vek::Render r = vek::Render::into({buf.data(), w, h, w * 4, vek::Format::rgba8});
+  r.clear(std::span(clear, 3)).solid(std::span(colour, 2));
+  EXPECT_EQ(r->clear_requested, 0);
+  EXPECT_EQ(r->image_source, nullptr);
+}
+
 TEST(CxxRender, Rgba16PremultipliesOnTheSixteenBitScale) {
   static_assert(vek::rgba16(0xffffffff) == std::array<uint16_t, 4>{0xffff, 0xffff, 0xffff, 0xffff});
   static_assert(vek::rgba16(0xff000000) == std::array<uint16_t, 4>{0, 0, 0, 0});
