@@ -123,6 +123,25 @@ struct DRect : VekDRect {
   friend constexpr bool operator==(const DRect &a, const DRect &b) noexcept { return detail::rect_equal(a, b); }
 };
 
+namespace detail {
+
+// x, read into a register of its own.  The library stores a point's x and y
+// one by one; copied back as a pair, the point is read with one 16-byte load,
+// which the processor cannot forward from the two 8-byte stores and stalls
+// on (in a loop of mapped points that costs more than the call itself).
+// Taking x first keeps the two reads apart; the empty statement emits
+// nothing.
+inline double own_register(double x) noexcept {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+  __asm__("" : "+x"(x));
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+  __asm__("" : "+w"(x));
+#endif
+  return x;
+}
+
+} // namespace detail
+
 // An affine matrix m0..m5: (x, y) maps to (m0 x + m2 y + m4, m1 x + m3 y + m5);
 // angles in degrees.  Products read left to right in the order the maps
 // apply: p * (a * b) == (p * a) * b, and a * b is vek_affine_multiply(a, b),
@@ -205,16 +224,20 @@ struct Affine {
     return d;
   }
   constexpr Affine &operator*=(const Affine &b) noexcept { return *this = *this * b; }
-  // The point mapped (vek_affine_point).
-  friend constexpr Point operator*(Point p, const Affine &a) noexcept {
-    Point d;
-    if (std::is_constant_evaluated()) {
-      d.x = p.x * a.m[0] + p.y * a.m[2] + a.m[4];
-      d.y = p.x * a.m[1] + p.y * a.m[3] + a.m[5];
-    } else {
-      vek_affine_point(&d, &p, a.m);
-    }
-    return d;
+  // The point (a Point or a VekPoint) mapped (vek_affine_point); *= maps it
+  // in place, which in a loop over stored points saves the copy of the
+  // result.
+  friend constexpr Point operator*(const VekPoint &p, const Affine &a) noexcept {
+    if (std::is_constant_evaluated())
+      return {p.x * a.m[0] + p.y * a.m[2] + a.m[4], p.x * a.m[1] + p.y * a.m[3] + a.m[5]};
+    VekPoint d;
+    vek_affine_point(&d, &p, a.m);
+    return {detail::own_register(d.x), d.y};
+  }
+  friend constexpr VekPoint &operator*=(VekPoint &p, const Affine &a) noexcept {
+    if (std::is_constant_evaluated()) return p = p * a;
+    vek_affine_point(&p, &p, a.m);
+    return p;
   }
   // The bounding box of the rectangle's four corners mapped
   // (vek_drect_affine_transform).
@@ -321,18 +344,19 @@ public:
   }
   void reserve(std::size_t n) noexcept {
     if (n <= capacity_) return;
-    std::size_t cap = capacity_ ? capacity_ : 16;
+    if (n > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(T) / 2)
+      vek_die("libvek.hpp: %zu elements exceed the address space\n", n);
+    // Doubling from 16; a first request of more takes exactly that.
+    std::size_t cap = capacity_ ? capacity_ : (n > 16 ? n : 16);
     while (cap < n) cap *= 2;
     void *p = std::realloc(data_, cap * sizeof(T));
     if (!p) vek_die("libvek.hpp: out of memory (%zu bytes)\n", cap * sizeof(T));
     data_ = static_cast<T *>(p), capacity_ = cap;
   }
-  // A malloc'd copy, for records released with free().
-  T *copy_out() const noexcept {
-    void *p = std::malloc(size_ ? size_ * sizeof(T) : 1);
-    if (!p) vek_die("libvek.hpp: out of memory (%zu bytes)\n", size_ * sizeof(T));
-    if (size_) std::memcpy(p, data_, size_ * sizeof(T));
-    return static_cast<T *>(p);
+  // Hands the array over (a malloc block, released with free()).
+  [[nodiscard]] T *release() noexcept {
+    size_ = capacity_ = 0;
+    return std::exchange(data_, nullptr);
   }
   T *data() noexcept { return data_; }
   const T *data() const noexcept { return data_; }
@@ -494,20 +518,22 @@ public:
 
   // The Bezier path with its terminator.
   Bpath bpath() const noexcept {
-    detail::Buffer<VekBpath> out = elements_;
+    detail::Buffer<VekBpath> out;
+    out.reserve(elements_.size() + 1);
+    out.append(elements_.data(), elements_.size());
     out.push_back({VEK_END, 0, 0, 0, 0, 0, 0});
-    return Bpath(out.copy_out());
+    return Bpath(out.release());
   }
   // The polyline with its terminator; curves are flattened as
   // vek_bez_path_to_vec does at this flatness.
   Vpath vpath(double flatness = 0.25) const noexcept {
     if (curves_) return Vpath(vek_bez_path_to_vec(bpath().get(), flatness));
-    VekVpath *v = nullptr;
-    int n = 0, cap = 0;
+    detail::Buffer<VekVpath> out;
+    out.reserve(elements_.size() + 1);
     for (std::size_t i = 0; i < elements_.size(); i++)
-      vek_vpath_add_point(&v, &n, &cap, elements_[i].code, elements_[i].x3, elements_[i].y3);
-    vek_vpath_add_point(&v, &n, &cap, VEK_END, 0, 0);
-    return Vpath(v);
+      out.push_back({elements_[i].code, elements_[i].x3, elements_[i].y3});
+    out.push_back({VEK_END, 0, 0});
+    return Vpath(out.release());
   }
 
 private:
@@ -530,6 +556,12 @@ inline Vpath transform(VpathView v, const Affine &a) noexcept {
 }
 inline Bpath transform(BpathView b, const Affine &a) noexcept {
   return Bpath(vek_bpath_affine_transform(b.get(), a.m));
+}
+// Maps the points of from into to (as many as both hold), through
+// vek_affine_point; from may be to.
+inline void transform(std::span<const VekPoint> from, std::span<VekPoint> to, const Affine &a) noexcept {
+  std::size_t n = from.size() < to.size() ? from.size() : to.size();
+  for (std::size_t i = 0; i < n; i++) vek_affine_point(&to[i], &from[i], a.m);
 }
 // Bounding box of all points; (0, 0, 0, 0) for the empty path.
 inline DRect bbox(VpathView v) noexcept {
