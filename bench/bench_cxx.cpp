@@ -21,6 +21,8 @@ namespace {
 constexpr int kPoints = 10000;
 constexpr int kPathPoints = 1000;
 const double kMatrix[6] = {0.8, 0.6, -0.6, 0.8, 12.5, -3.25};
+const VekVpath kTriangle[] = {
+    {VEK_MOVETO, 3, 3}, {VEK_LINETO, 12, 29}, {VEK_LINETO, 29, 9}, {VEK_LINETO, 3, 3}, {VEK_END, 0, 0}};
 
 std::vector<VekPoint> input_points() {
   std::vector<VekPoint> p(kPoints);
@@ -83,10 +85,8 @@ BENCHMARK(BM_Path_Cxx);
 
 void BM_Triangle_C(benchmark::State &state) {
   std::vector<uint8_t> buf(32 * 32 * 3);
-  const VekVpath tri[] = {
-      {VEK_MOVETO, 3, 3}, {VEK_LINETO, 12, 29}, {VEK_LINETO, 29, 9}, {VEK_LINETO, 3, 3}, {VEK_END, 0, 0}};
   for (auto _ : state) {
-    VekSvp *svp = vek_svp_from_vpath(tri);
+    VekSvp *svp = vek_svp_from_vpath(kTriangle);
     VekSvpWriter *w = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
     vek_svp_intersector(svp, w);
     VekSvp *clean = vek_svp_writer_rewind_reap(w);
@@ -100,10 +100,8 @@ BENCHMARK(BM_Triangle_C);
 
 void BM_Triangle_Cxx(benchmark::State &state) {
   std::vector<uint8_t> buf(32 * 32 * 3);
-  const VekVpath tri[] = {
-      {VEK_MOVETO, 3, 3}, {VEK_LINETO, 12, 29}, {VEK_LINETO, 29, 9}, {VEK_LINETO, 3, 3}, {VEK_END, 0, 0}};
   for (auto _ : state) {
-    vek::draw_aa({buf.data(), 32, 32, 96, vek::Format::rgb8}, vek::fill(tri), 0x000000, 0xffffff);
+    vek::draw_aa({buf.data(), 32, 32, 96, vek::Format::rgb8}, vek::fill(kTriangle), 0x000000, 0xffffff);
     benchmark::DoNotOptimize(buf.data());
   }
 }
