@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libvek.h"
+#include "render_aa_legacy.h"
 #include "render_aa_oracle.h"
 #include "vek_misc_private.h"
 #include "vek_svp_render_aa_private.h"
@@ -344,70 +345,53 @@ TEST(RenderAA, ScanLinesAtTheIntLimits) {
   vek_svp_free(svp);
 }
 
-// The shortcut for pieces that span the scan line against the plain band
-// loop, byte for byte, on random polygons (vertices often on pixel and scan
-// line boundaries, where the shortcut's conditions are decided) and random
-// hand-made segments (unordered, repeated and non-finite coordinates).
-TEST(RenderAA, ShortcutMatchesThePlainPath) {
-  std::mt19937 rng(20261222);
-  const double inf = std::numeric_limits<double>::infinity();
-  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300, 3e9};
-  auto coord = [&](double lo, double hi) {
-    double v = std::uniform_real_distribution<double>(lo, hi)(rng);
-    switch (rng() % 4) {
-    case 0:
-      return std::floor(v);
-    case 1:
-      return std::floor(v * 2) / 2;
-    default:
-      return v;
-    }
-  };
-  auto compare = [](const VekSvp *svp, int x0, int y0, int x1, int y1) {
-    VekSvpRenderAAIter *fast = vek_svp_render_aa_iter(svp, x0, y0, x1, y1);
-    VekSvpRenderAAIter *plain = vek_svp_render_aa_iter(svp, x0, y0, x1, y1);
-    for (int y = y0; y < y1; y++) {
-      int start_f, n_f, start_p, n_p;
-      VekSvpRenderAAStep *steps_f, *steps_p;
-      vek_svp_render_aa_iter_step(fast, &start_f, &steps_f, &n_f);
-      vek_svp_render_aa_iter_step_plain(plain, &start_p, &steps_p, &n_p);
-      ASSERT_EQ(start_f, start_p) << "y " << y;
-      ASSERT_EQ(n_f, n_p) << "y " << y;
-      ASSERT_EQ(std::memcmp(steps_f, steps_p, static_cast<size_t>(n_f) * sizeof *steps_f), 0) << "y " << y;
-    }
-    vek_svp_render_aa_iter_done(fast);
-    vek_svp_render_aa_iter_done(plain);
-  };
-  for (int trial = 0; trial < 400; trial++) {
-    Poly poly;
-    int n = 3 + static_cast<int>(rng() % 20);
-    for (int i = 0; i < n; i++) poly.push_back({coord(-5, 25), coord(-2, 22)});
-    poly.push_back(poly[0]);
-    VekSvp *svp = svp_of(poly);
-    compare(svp, 0, -3, 20, 23);
-    compare(svp, 3, 0, 11, 20);
-    vek_svp_free(svp);
-  }
-  for (int trial = 0; trial < 400; trial++) {
-    std::vector<std::pair<int, std::vector<VekPoint>>> segs;
-    int n_segs = 1 + static_cast<int>(rng() % 6);
-    for (int k = 0; k < n_segs; k++) {
-      std::vector<VekPoint> pts;
-      int n = 1 + static_cast<int>(rng() % 6);
-      double y = coord(-2, 8);
-      for (int i = 0; i < n; i++) {
-        if (rng() % 3 != 0) y += coord(0, 4); // otherwise the same y again
-        VekPoint p = {coord(-3, 12), y};
-        if (rng() % 16 == 0) p.x = specials[rng() % std::size(specials)];
-        if (rng() % 16 == 0) p.y = specials[rng() % std::size(specials)];
-        if (rng() % 16 == 0) p.y -= 3; // out of order
-        pts.push_back(p);
+// The iterator against the legacy one (an active list ordered at insertion
+// and a step list kept sorted by a backward search), bit for bit: start
+// values and steps, through the step function, the plain path (no shortcut
+// for pieces that span the scan line) and
+// vek_svp_render_aa, on self-intersecting, overlapping, huge and degenerate
+// input in windows that hold the shapes, cut them (where the start values
+// depend on the order of the pieces) or are empty.
+TEST(RenderAA, MatchesTheLegacyIterator) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(seed);
+    for (const auto &c : cases) {
+      std::vector<vek_test::legacy_aa::LegacyLine> want =
+          vek_test::legacy_aa::legacy_lines(c.svp, c.x0, c.y0, c.x1, c.y1);
+      auto check = [&](int y, int start, const VekSvpRenderAAStep *steps, int n, const char *how) {
+        const auto &w = want[static_cast<size_t>(y - c.y0)];
+        ASSERT_EQ(start, w.start) << c.what << ", " << how << ", seed " << seed << " y " << y;
+        ASSERT_EQ(static_cast<size_t>(n), w.steps.size()) << c.what << ", " << how << ", seed " << seed << " y " << y;
+        ASSERT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0)
+            << c.what << ", " << how << ", seed " << seed << " y " << y;
+      };
+      VekSvpRenderAAIter *fast = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
+      VekSvpRenderAAIter *plain = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
+      for (int y = c.y0; y < c.y1; y++) {
+        int start, n;
+        VekSvpRenderAAStep *steps;
+        vek_svp_render_aa_iter_step(fast, &start, &steps, &n);
+        check(y, start, steps, n, "step");
+        vek_svp_render_aa_iter_step_plain(plain, &start, &steps, &n);
+        check(y, start, steps, n, "plain");
       }
-      segs.push_back({static_cast<int>(rng() % 2), pts});
+      vek_svp_render_aa_iter_done(fast);
+      vek_svp_render_aa_iter_done(plain);
+      struct Data {
+        decltype(check) *fn;
+        int calls;
+      } data{&check, 0};
+      vek_svp_render_aa(
+          c.svp, c.x0, c.y0, c.x1, c.y1,
+          [](void *p, int y, int start, VekSvpRenderAAStep *steps, int n) {
+            auto *d = static_cast<Data *>(p);
+            d->calls++;
+            (*d->fn)(y, start, steps, n, "callback");
+          },
+          &data);
+      EXPECT_EQ(data.calls, c.y1 > c.y0 ? c.y1 - c.y0 : 0);
     }
-    VekSvp *svp = svp_of_segments(segs);
-    compare(svp, 0, -3, 10, 30);
-    vek_svp_free(svp);
+    vek_test::legacy_aa::free_cases(cases);
   }
 }
 
