@@ -618,3 +618,33 @@ void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvp
   }
   vek_svp_render_aa_iter_done(iter);
 }
+
+namespace {
+
+struct RuleData {
+  VekSvpRenderAACallback callback;
+  void *callback_data;
+};
+
+// Maps the scan line through rule kRule in place (the mapped line never
+// has more steps, and the iterator rebuilds its steps for every line).
+template <int kRule> void rule_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+  auto *data = static_cast<RuleData *>(callback_data);
+  int mapped_start;
+  int n = vek_rule_line<kRule>(start, steps, n_steps, &mapped_start, steps);
+  data->callback(data->callback_data, y, mapped_start, steps, n);
+}
+
+} // namespace
+
+void vek_svp_render_aa_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1,
+                            VekSvpRenderAACallback callback, void *callback_data) {
+  if (!vek_wind_rule_valid(rule)) {
+    vek_warn("vek_svp_render_aa_rule: rule = %d, not a winding rule\n", static_cast<int>(rule));
+    return;
+  }
+  RuleData data = {callback, callback_data};
+  VekSvpRenderAACallback mapped = nullptr;
+  vek_with_rule(rule, [&](auto r) { mapped = rule_callback<decltype(r)::value>; });
+  vek_svp_render_aa(svp, x0, y0, x1, y1, mapped, &data);
+}

@@ -3,6 +3,7 @@
 // geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -393,6 +394,116 @@ TEST(RenderAA, MatchesTheLegacyIterator) {
     }
     vek_test::legacy_aa::free_cases(cases);
   }
+}
+
+// ---- Winding rules ------------------------------------------------------------
+
+const VekWindRule kRules[] = {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN,
+                              VEK_WIND_RULE_POSITIVE};
+
+// The rule table on the signed coverage c in pixels, in floating point.
+double rule_of(VekWindRule rule, double c) {
+  switch (rule) {
+  case VEK_WIND_RULE_NONZERO:
+    return std::min(std::fabs(c), 1.0);
+  case VEK_WIND_RULE_ODDEVEN: {
+    double d = std::fmod(std::fabs(c), 2.0);
+    return std::min(d, 2.0 - d);
+  }
+  case VEK_WIND_RULE_POSITIVE:
+    return std::clamp(c, 0.0, 1.0);
+  default:
+    return std::clamp(c - 1.0, 0.0, 1.0);
+  }
+}
+
+std::vector<Line> rule_lines(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1) {
+  std::vector<Line> lines;
+  vek_svp_render_aa_rule(
+      svp, rule, x0, y0, x1, y1,
+      [](void *data, int, int start, VekSvpRenderAAStep *steps, int n) {
+        static_cast<std::vector<Line> *>(data)->push_back({start, std::vector<VekSvpRenderAAStep>(steps, steps + n)});
+      },
+      &lines);
+  return lines;
+}
+
+// Windings 0, +-1, +-2 and +-3 from stacked copies of a rectangle whose
+// vertical edges halve columns 0 and 6: every column holds c = w / 2 or w,
+// which reaches every corner of the rule maps (the integers) and the
+// halves between them; the mapped values are exact.  And +-300 copies,
+// whose sums wrap to 32 bits before the rule applies.
+TEST(RenderAARule, StackedWindingsFollowTheTable) {
+  for (int w : {-300, -3, -2, -1, 0, 1, 2, 3, 300}) {
+    std::vector<VekVpath> vp;
+    const double xs[2] = {0.5, 6.5};
+    for (int copy = 0; copy < std::abs(w); copy++) {
+      // Down the left side covers positively; the reverse negatively.
+      const VekPoint pos[5] = {{xs[0], 0}, {xs[0], 4}, {xs[1], 4}, {xs[1], 0}, {xs[0], 0}};
+      for (int i = 0; i < 5; i++) {
+        const VekPoint &q = pos[w > 0 ? i : 4 - i];
+        vp.push_back({i == 0 ? VEK_MOVETO : VEK_LINETO, q.x, q.y});
+      }
+    }
+    vp.push_back({VEK_END, 0, 0});
+    VekSvp *svp = vek_svp_from_vpath(vp.data());
+    for (VekWindRule rule : kRules) {
+      std::vector<Line> lines = rule_lines(svp, rule, -2, 0, 9, 4);
+      ASSERT_EQ(lines.size(), 4u);
+      for (const Line &l : lines) {
+        expect_well_formed(l, -2, 9);
+        std::vector<uint32_t> v = expand(l, -2, 9);
+        for (int x = -2; x < 9; x++) {
+          int64_t area = x < 0 || x > 6 ? 0 : x == 0 || x == 6 ? w * int64_t{0xff0000 / 2} : w * int64_t{0xff0000};
+          double c = static_cast<int32_t>(static_cast<uint32_t>(area)) / 16711680.0;
+          double want = 0x8000 + rule_of(rule, c) * 0xff0000;
+          if (std::abs(w) <= 3) {
+            EXPECT_EQ(v[x + 2], want) << "rule " << rule << " winding " << w << " column " << x;
+          } else {
+            EXPECT_NEAR(v[x + 2], want, 1.0) << "rule " << rule << " winding " << w << " column " << x;
+          }
+        }
+      }
+    }
+    vek_svp_free(svp);
+  }
+}
+
+// On random self-intersecting polygons (and 40 stacked copies, whose sums
+// wrap) every column's mapped value is the rule applied to its plain
+// coverage, and the lines keep the callback contract.
+TEST(RenderAARule, MapsEachColumnsPlainCoverage) {
+  std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(4);
+  for (const auto &c : cases) {
+    if (c.x1 - c.x0 > 2000 || c.x1 <= c.x0) continue;
+    std::vector<Line> plain = render_lines(c.svp, c.x0, c.y0, c.x1, c.y1);
+    for (VekWindRule rule : kRules) {
+      std::vector<Line> mapped = rule_lines(c.svp, rule, c.x0, c.y0, c.x1, c.y1);
+      ASSERT_EQ(mapped.size(), plain.size());
+      for (size_t y = 0; y < plain.size(); y++) {
+        expect_well_formed(mapped[y], c.x0, c.x1);
+        for (const VekSvpRenderAAStep &s : mapped[y].steps) ASSERT_NE(s.delta, 0) << c.what;
+        std::vector<uint32_t> a = expand(plain[y], c.x0, c.x1), b = expand(mapped[y], c.x0, c.x1);
+        for (size_t x = 0; x < a.size(); x++) {
+          double cov = static_cast<int32_t>(a[x] - 0x8000u) / 16711680.0;
+          ASSERT_NEAR(static_cast<double>(b[x]), 0x8000 + 16711680.0 * rule_of(rule, cov), 1.0)
+              << c.what << " rule " << rule << " y " << y << " column " << x;
+        }
+      }
+    }
+  }
+  vek_test::legacy_aa::free_cases(cases);
+}
+
+TEST(RenderAARule, BadRuleWarnsAndCallsNothing) {
+  VekSvp *svp = svp_of(kSquare);
+  for (int bad : {-1, 4, 1000}) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(rule_lines(svp, static_cast<VekWindRule>(bad), 0, 0, 10, 10).empty());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("vek_svp_render_aa_rule: rule = " + std::to_string(bad)), std::string::npos) << err;
+  }
+  vek_svp_free(svp);
 }
 
 } // namespace
