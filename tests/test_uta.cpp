@@ -492,6 +492,29 @@ TEST(UtaFromSvp, CoversTheShape) {
   }
 }
 
+TEST(UtaFromSvp, TouchingTrianglesAreCoveredWhole) {
+  // The triangles (0,20) (70,40) (70,50) and (70,50) (80,60) (80,10) meet at
+  // (70,50).  Their cleaned SVP once lost the piece (0,20)-(70,50) in outline
+  // extraction and the damage missed 163 pixels of the shape, among them
+  // pixel (25,30), which the first triangle covers with area 0.905.
+  std::vector<VekVpath> path = {{VEK_MOVETO, 0, 20},  {VEK_LINETO, 70, 40}, {VEK_LINETO, 70, 50},
+                                {VEK_LINETO, 0, 20},  {VEK_MOVETO, 70, 50}, {VEK_LINETO, 80, 60},
+                                {VEK_LINETO, 80, 10}, {VEK_LINETO, 70, 50}, {VEK_END, 0, 0}};
+  VekSvp *raw = vek_svp_from_vpath(path.data());
+  VekSvpWriter *w = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+  vek_svp_intersector(raw, w);
+  VekSvp *svp = vek_svp_writer_rewind_reap(w);
+  VekUta *uta = vek_uta_from_svp(svp);
+  ASSERT_NE(uta, nullptr);
+  EXPECT_TRUE(covers(uta, 25, 30));
+  std::vector<VekPoint> first = {{0, 20}, {70, 40}, {70, 50}}, second = {{70, 50}, {80, 60}, {80, 10}};
+  EXPECT_EQ(check_cover(first, uta), "");
+  EXPECT_EQ(check_cover(second, uta), "");
+  vek_uta_free(uta);
+  vek_svp_free(svp);
+  vek_svp_free(raw);
+}
+
 TEST(RectListFromUta, LimitsAndDegenerateBoxes) {
   VekUta *uta = from_irect(10, 10, 50, 40);
   EXPECT_EQ(rect_list(uta, 100, 100), (std::vector<Box>{{10, 10, 50, 40}}));
