@@ -261,10 +261,12 @@ VekVpath *from_svp(const VekSvp *svp, bool allow_index) {
       const VekPoint &p = seg.points[seg.dir ? k : n - 1 - k];
       if (k == 0 && !starting) continue; // the current point already
       vek_vpath_add_point(&out, &n_out, &n_out_max, k == 0 ? VEK_MOVETO : VEK_LINETO, p.x, p.y);
-      if (k == n - 1 && n > 1) {
-        x = p.x;
-        y = p.y;
-      }
+      // The current point is the last point written: a lone point opening a
+      // contour is one (a segment continuing from an older point would
+      // otherwise be joined to it by a stray LINETO), a lone point that
+      // continues one writes nothing and leaves it.
+      x = p.x;
+      y = p.y;
     }
     visited[seg_num] = 1;
     starting = false;

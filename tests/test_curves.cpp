@@ -258,6 +258,24 @@ TEST(Bpath, LowerFlatnessNeverGivesFewerPoints) {
   }
 }
 
+// A cubic spanning 1e100 units needs 2^64 pieces at flatness 0.25, which the
+// depth bound alone allowed: the output grew to 2^27 elements and the heap ran
+// out (found by fuzzing).  The call now stops splitting at 2^22 elements and
+// warns; the curve still ends on its end point.
+TEST(Bpath, HugeCurvesStopAtTheOutputBound) {
+  testing::internal::CaptureStderr();
+  std::vector<El> v = flatten(
+      {el(VEK_MOVETO_OPEN, 0, 0), curve(1e100, -1e100, -1e100, 1e100, 1e100, 1e100), el(VEK_LINETO, 5, 5), end()},
+      0.25);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "vek_bez_path_to_vec: more than 4194304 points; the curves beyond them are drawn coarser than the "
+                 "flatness\n");
+  ASSERT_GE(v.size(), 4u);
+  EXPECT_LE(v.size(), (1u << 22) + 64 + 3);
+  EXPECT_EQ(v[v.size() - 3].x, 1e100);
+  EXPECT_EQ(v[v.size() - 2].x, 5);
+}
+
 TEST(Bpath, NonFiniteAndHugeCoordinatesTerminate) {
   double nan = std::nan(""), inf = INFINITY;
   double big = 1e20, next_up = std::nextafter(big, INFINITY), next_down = std::nextafter(big, 0.0);
@@ -730,6 +748,12 @@ TEST(VpathFromSvp, SegmentsWithOneOrNoPoints) {
   VekSvp *svp = make_svp({{1, {{0, 0}, {5, 5}}}, {1, {{7, 7}}}, {1, {}}, {1, {{5, 5}, {6, 6}}}});
   expect_path(outline(svp), {{M, 0, 0}, {L, 5, 5}, {L, 6, 6}, {M, 7, 7}, {VEK_END, 0, 0}});
   vek_svp_free(svp);
+  // A lone point opening a contour is its current point: the segment leaving
+  // (0, 0) does not continue from it (found by fuzzing: it was joined to the
+  // lone point, its own first point skipped).
+  VekSvp *lone = make_svp({{1, {{0, -1e300}}}, {1, {{0, 0}, {1, 1}}}});
+  expect_path(outline(lone), {{M, 0, -1e300}, {M, 0, 0}, {L, 1, 1}, {VEK_END, 0, 0}});
+  vek_svp_free(lone);
 }
 
 // Star-shaped polygon around (cx, cy): angles rising, radii random, vertices

@@ -478,6 +478,32 @@ TEST(UtaFromVpath, RandomPolygonsAreCovered) {
   }
 }
 
+// The extent of an array made from a path comes from its geometry alone: a
+// point at 1e300 asked for 2^52 tiles (and an invalid SVP's outline for 23 GB
+// of them), ending in the out-of-memory abort.  Past 2^22 tiles the call now
+// warns and gives null; a 2048 x 2048-tile square is still made.
+TEST(UtaFromVpath, ExtentBeyondTheTileBoundGivesNull) {
+  std::vector<VekVpath> far = polygon({{0, 0}, {1e300, 0}, {0, 10}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vek_uta_from_vpath(far.data()), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("vek_uta_from_vpath: path spans ", 0), 0u);
+
+  std::vector<VekVpath> edge = polygon({{0, 0}, {65535, 0}, {65535, 65535}, {0, 65535}});
+  testing::internal::CaptureStderr();
+  VekUta *uta = vek_uta_from_vpath(edge.data());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(uta, nullptr);
+  EXPECT_EQ(uta->width, 2048);
+  EXPECT_EQ(uta->height, 2048);
+  EXPECT_TRUE(covers(uta, 30000, 30000));
+  vek_uta_free(uta);
+
+  std::vector<VekVpath> over = polygon({{0, 0}, {65536, 0}, {65536, 65535}, {0, 65535}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vek_uta_from_vpath(over.data()), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(UtaFromSvp, CoversTheShape) {
   std::mt19937 rng(99);
   for (int n = 0; n < 60; n++) {
