@@ -19,6 +19,9 @@ VEK_BEGIN_DECLS
  *  - where parts overlap (a star drawn in one stroke, two shapes in one
  *    path) the windings add: 2 renders at 254/255, and pixels on the edge of
  *    such a region wrap to light seams.
+ * vek_rgb_svp_alpha with an opaque colour is the exception: it paints every
+ * winding other than 0 to 1 as full.
+ *
  * For a path of unknown orientation, or one that crosses or overlaps
  * itself, run the result through vek_svp_intersector with a rewinding
  * writer for a winding rule (vek_svp_writer_rewind_new): its SVP has

@@ -7,7 +7,8 @@
  * filled as if its last edge were missing: the winding numbers do not
  * balance and the fill runs from there to the right edge of the buffer,
  * with no message.  Stroking gives a closed subpath a join where it closes
- * and an open one a cap at each end. */
+ * and an open one a cap at each end; a closed subpath whose last point
+ * misses its first by any amount is capped like an open one. */
 #ifndef VEK_VPATH_H
 #define VEK_VPATH_H
 
