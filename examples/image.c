@@ -1,9 +1,10 @@
 /* Drawing images rotated and scaled.
  *
  * An RGB image (four coloured quadrants with a border) drawn twice its size
- * and turned 30 degrees with vek_rgb_affine, and an RGBA image (a disc with
- * a soft edge on a transparent ground) drawn 1.5 times its size and turned
- * -20 degrees with vek_rgb_rgba_affine, both over a checkerboard.  The
+ * and turned 30 degrees with vek_rgb_affine, and an RGBA image (a square
+ * whose opacity rises from left to right, with a round hole) drawn twice
+ * its size and turned -20 degrees with vek_rgb_rgba_affine, both over a
+ * checkerboard.  The
  * matrix maps source pixel coordinates to destination ones; sampling is
  * nearest-neighbour at destination pixel centres.
  *
@@ -74,7 +75,7 @@ int main(int argc, char **argv) {
   static unsigned char rgb[kRgbH][kRgbW][3], rgba[kRgbaSide][kRgbaSide][4];
   const char *path = example_output_path(argc, argv, "image.png");
   const unsigned char quadrant[4][3] = {{220, 50, 50}, {60, 170, 70}, {50, 90, 210}, {240, 200, 40}};
-  const Placement turned = {2, 30, 60, 20}, disc = {1.5, -20, 210, 130};
+  const Placement turned = {2, 30, 60, 20}, ramp = {2, -20, 185, 110};
   double m[6];
   int x, y, k, bad, failures = 0;
 
@@ -87,11 +88,10 @@ int main(int argc, char **argv) {
     }
   for (y = 0; y < kRgbaSide; y++)
     for (x = 0; x < kRgbaSide; x++) {
-      /* Opaque within radius 18, fading out to radius 23. */
-      double d = hypot(x + 0.5 - kRgbaSide / 2.0, y + 0.5 - kRgbaSide / 2.0);
-      double a = d <= 18 ? 1 : d >= 23 ? 0 : (23 - d) / 5;
+      /* Opacity rising from left to right, with a clear round hole. */
+      int hole = hypot(x + 0.5 - kRgbaSide / 2.0, y + 0.5 - kRgbaSide / 2.0) < 10;
       rgba[y][x][0] = 150, rgba[y][x][1] = 40, rgba[y][x][2] = 170;
-      rgba[y][x][3] = (unsigned char)(a * 255 + 0.5);
+      rgba[y][x][3] = hole ? 0 : (unsigned char)(x * 255 / (kRgbaSide - 1));
     }
 
   /* The destination rectangle is the whole canvas: dst points to its pixel
@@ -104,10 +104,10 @@ int main(int argc, char **argv) {
   example_check(&failures, bad == 0, "vek_rgb_affine: %d pixels differ", bad);
 
   memcpy(before, canvas, sizeof canvas);
-  placement_matrix(m, &disc);
+  placement_matrix(m, &ramp);
   vek_rgb_rgba_affine(&canvas[0][0][0], 0, 0, kWidth, kHeight, 3 * kWidth, &rgba[0][0][0], kRgbaSide, kRgbaSide,
                       4 * kRgbaSide, m, VEK_FILTER_NEAREST, NULL);
-  bad = count_mismatches(&before[0][0][0], &canvas[0][0][0], &rgba[0][0][0], kRgbaSide, kRgbaSide, 4, &disc);
+  bad = count_mismatches(&before[0][0][0], &canvas[0][0][0], &rgba[0][0][0], kRgbaSide, kRgbaSide, 4, &ramp);
   example_check(&failures, bad == 0, "vek_rgb_rgba_affine: %d pixels differ", bad);
 
   return example_finish(path, kWidth, kHeight, 3, &canvas[0][0][0], 3 * kWidth, failures);
