@@ -382,8 +382,6 @@ template <class E> constexpr std::size_t path_length(const E *p) noexcept {
 
 // ---- Paths ------------------------------------------------------------------
 
-class SvpView;
-
 // A path array released with free(): a polyline (Vpath, VekVpath elements)
 // or a cubic Bezier path (Bpath, VekBpath elements), ending with VEK_END.
 template <class E> class Path : public detail::Owner<E, &detail::free_block> {
@@ -624,8 +622,8 @@ inline DRect bbox(SvpView s) noexcept {
   return r;
 }
 
-// The rewinding writer, for vek_svp_intersector; dropped unreaped, it
-// releases what it collected.
+// The rewinding writer (vek_svp_writer_rewind_new only), for
+// vek_svp_intersector; dropped unreaped, it releases what it collected.
 class RewindWriter : public detail::Owner<VekSvpWriter, &detail::free_writer> {
 public:
   using Owner::Owner;
@@ -645,7 +643,9 @@ inline Svp rewind(SvpView s, VekWindRule rule) noexcept {
   return w.reap();
 }
 // The area of a polyline's closed subpaths under a winding rule, whatever
-// their orientation: the road to a fill.
+// their orientation: the road to a fill.  A closed subpath must end on its
+// first point (polygon() and PathBuilder::close() see to it); the library
+// adds no closing edge.
 inline Svp fill(VpathView v, VekWindRule rule = VEK_WIND_RULE_NONZERO) noexcept { return rewind(to_svp(v), rule); }
 // The older two passes (vek_svp_uncross, vek_svp_rewind_uncrossed).
 inline Svp uncross(SvpView s) noexcept { return Svp(vek_svp_uncross(s.get())); }
