@@ -32,6 +32,10 @@
 #ifndef LIBVEK_HPP
 #define LIBVEK_HPP
 
+#if __cplusplus < 202002L
+#error "libvek.hpp needs C++20 (-std=c++20); older C++ uses the C interface, libvek.h"
+#endif
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
