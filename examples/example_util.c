@@ -25,15 +25,27 @@ void example_check(int *failures, int ok, const char *fmt, ...) {
   ++*failures;
 }
 
-double example_coverage_area(const VekSvp *svp, int x0, int y0, int x1, int y1) {
+/* The coverage of svp summed over the rectangle, plain or under rule. */
+static double gray_area(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1, int with_rule) {
   int width = x1 - x0, height = y1 - y0, i;
   unsigned char *gray = malloc((size_t)width * height);
   double sum = 0;
   if (!gray) return -1;
-  vek_gray_svp_aa(svp, x0, y0, x1, y1, gray, width);
+  if (with_rule)
+    vek_gray_svp_aa_rule(svp, rule, x0, y0, x1, y1, gray, width);
+  else
+    vek_gray_svp_aa(svp, x0, y0, x1, y1, gray, width);
   for (i = 0; i < width * height; i++) sum += gray[i];
   free(gray);
   return sum / 255;
+}
+
+double example_coverage_area(const VekSvp *svp, int x0, int y0, int x1, int y1) {
+  return gray_area(svp, VEK_WIND_RULE_NONZERO, x0, y0, x1, y1, 0);
+}
+
+double example_rule_area(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1) {
+  return gray_area(svp, rule, x0, y0, x1, y1, 1);
 }
 
 /* CRC-32 of PNG chunks (polynomial 0xedb88320, reflected), bit by bit: the

@@ -20,6 +20,8 @@ void example_check(int *failures, int ok, const char *fmt, ...)
  * square pixels, measured by rendering its coverage into a scratch gray
  * buffer: the sum of every pixel's coverage / 255. */
 double example_coverage_area(const VekSvp *svp, int x0, int y0, int x1, int y1);
+/* The same for the area inside svp under a winding rule. */
+double example_rule_area(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1);
 
 /* Writes an 8-bit RGB (channels 3) or RGBA (channels 4, straight alpha)
  * image of width x height pixels whose rows are rowstride bytes apart.

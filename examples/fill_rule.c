@@ -1,10 +1,14 @@
 /* Filling a path under a winding rule.
  *
  * A five-pointed star drawn in one stroke crosses itself: its inner pentagon
- * is wound twice.  vek_svp_from_vpath keeps that plain signed sum, so the
- * path goes through the intersector with a rewinding writer, which keeps the
- * edges that separate inside from outside under the chosen rule.  Left:
- * non-zero (the pentagon is filled); right: even-odd (it is a hole).
+ * is wound twice.  vek_svp_from_vpath keeps that plain signed sum, which
+ * the plain renderers would draw with seams; the rule renderers
+ * (vek_rgb_svp_aa_rule and its siblings) map every pixel's winding through
+ * a rule instead.  Left: non-zero (the pentagon is filled); right: even-odd
+ * (it is a hole).  Where the shape itself is wanted (for boolean operations,
+ * hit testing, outlines), the intersector with a rewinding writer gives a
+ * clean SVP under the same rules; the example checks that it covers the
+ * same area.
  *
  * Checks: the filled areas against the star's exact geometry, and pixels in
  * the pentagon, in a point and outside. */
@@ -31,17 +35,13 @@ static double triangle_area(VekPoint a, VekPoint b, VekPoint c) {
   return fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
 }
 
-/* The clean SVP of path under rule.  vek_svp_from_vpath cuts the path into
- * monotone pieces; the intersector resolves the crossings and hands every
- * piece to the writer, which keeps the edges of the inside. */
-static VekSvp *svp_under_rule(const VekVpath *path, VekWindRule rule) {
-  VekSvp *raw = vek_svp_from_vpath(path);
+/* The clean SVP of raw under rule: the intersector resolves the crossings
+ * and hands every piece to the rewinding writer, which keeps the edges
+ * between inside and outside and orients them (winding 1 inside). */
+static VekSvp *svp_under_rule(const VekSvp *raw, VekWindRule rule) {
   VekSvpWriter *writer = vek_svp_writer_rewind_new(rule);
-  VekSvp *clean;
   vek_svp_intersector(raw, writer);
-  clean = vek_svp_writer_rewind_reap(writer);
-  vek_svp_free(raw);
-  return clean;
+  return vek_svp_writer_rewind_reap(writer); /* releases the writer */
 }
 
 int main(int argc, char **argv) {
@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
   const VekVpath star[] = {{VEK_MOVETO, 100, 10}, {VEK_LINETO, 153, 180}, {VEK_LINETO, 14, 75}, {VEK_LINETO, 186, 75},
                            {VEK_LINETO, 47, 180}, {VEK_LINETO, 100, 10},  {VEK_END, 0, 0}};
   VekPoint corner[5], inner[5], centre;
-  VekSvp *nonzero, *evenodd;
+  VekSvp *raw, *nonzero, *evenodd;
   double star_area, pentagon_area, a_nonzero, a_evenodd;
   int k, failures = 0;
 
@@ -76,18 +76,28 @@ int main(int argc, char **argv) {
   }
   star_area += pentagon_area;
 
-  nonzero = svp_under_rule(star, VEK_WIND_RULE_NONZERO);
-  evenodd = svp_under_rule(star, VEK_WIND_RULE_ODDEVEN);
-  /* Both SVPs are in the star's coordinates; the right panel draws the same
-   * area of the plane with buf pointing to the panel's first pixel. */
-  vek_rgb_svp_aa(nonzero, 0, 0, kPanel, kPanel, fg, bg, &image[0][0][0], 3 * kWidth, NULL);
-  vek_rgb_svp_aa(evenodd, 0, 0, kPanel, kPanel, fg, bg, &image[0][kPanel][0], 3 * kWidth, NULL);
+  /* The right panel draws the same area of the plane as the left one: buf
+   * points to the panel's first pixel. */
+  raw = vek_svp_from_vpath(star);
+  vek_rgb_svp_aa_rule(raw, VEK_WIND_RULE_NONZERO, 0, 0, kPanel, kPanel, fg, bg, &image[0][0][0], 3 * kWidth, NULL);
+  vek_rgb_svp_aa_rule(raw, VEK_WIND_RULE_ODDEVEN, 0, 0, kPanel, kPanel, fg, bg, &image[0][kPanel][0], 3 * kWidth, NULL);
 
+  /* The clean SVPs are exact everywhere; the rule renderers are exact
+   * except in the ten pixels where edges cross, each off by part of its
+   * area at most. */
+  nonzero = svp_under_rule(raw, VEK_WIND_RULE_NONZERO);
+  evenodd = svp_under_rule(raw, VEK_WIND_RULE_ODDEVEN);
   a_nonzero = example_coverage_area(nonzero, 0, 0, kPanel, kPanel);
   a_evenodd = example_coverage_area(evenodd, 0, 0, kPanel, kPanel);
   example_check(&failures, fabs(a_nonzero - star_area) < 0.5, "non-zero area %.2f, star %.2f", a_nonzero, star_area);
   example_check(&failures, fabs(a_evenodd - (star_area - pentagon_area)) < 0.5, "even-odd area %.2f, expected %.2f",
                 a_evenodd, star_area - pentagon_area);
+  a_nonzero = example_rule_area(raw, VEK_WIND_RULE_NONZERO, 0, 0, kPanel, kPanel);
+  a_evenodd = example_rule_area(raw, VEK_WIND_RULE_ODDEVEN, 0, 0, kPanel, kPanel);
+  example_check(&failures, fabs(a_nonzero - star_area) < 1, "non-zero rule renderer: area %.2f, star %.2f", a_nonzero,
+                star_area);
+  example_check(&failures, fabs(a_evenodd - (star_area - pentagon_area)) < 1,
+                "even-odd rule renderer: area %.2f, expected %.2f", a_evenodd, star_area - pentagon_area);
 
   /* The pentagon's centre, a pixel in the top point, a pixel between the
    * two lower points. */
@@ -100,5 +110,6 @@ int main(int argc, char **argv) {
 
   vek_svp_free(nonzero);
   vek_svp_free(evenodd);
+  vek_svp_free(raw);
   return example_finish(path, kWidth, kHeight, 3, &image[0][0][0], 3 * kWidth, failures);
 }

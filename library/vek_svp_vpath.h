@@ -23,8 +23,9 @@ VEK_BEGIN_DECLS
  * winding other than 0 to 1 as full.
  *
  * For a path of unknown orientation, or one that crosses or overlaps
- * itself, run the result through vek_svp_intersector with a rewinding
- * writer for a winding rule (vek_svp_writer_rewind_new): its SVP has
+ * itself, draw the result with a rule renderer (vek_rgb_svp_aa_rule and
+ * its siblings), or run it through vek_svp_intersector with a rewinding
+ * writer for a winding rule (vek_svp_writer_rewind_new): that SVP has
  * winding 1 inside whatever the direction of the path. */
 VEK_API VekSvp *vek_svp_from_vpath(const VekVpath *vpath);
 
