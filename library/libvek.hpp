@@ -638,7 +638,9 @@ public:
 
 // The SVP of a polyline under the plain signed sum of windings
 // (vek_svp_from_vpath): no closing edge is added, and a region covered twice
-// or clockwise is not what a winding rule would give; see fill().
+// or clockwise is not what a winding rule would give.  Clean it with fill()
+// or rewind(), or draw it under a rule (draw_aa(dst, svp, rule, ...) and the
+// other rule renderers).
 inline Svp to_svp(VpathView v) noexcept { return Svp(vek_svp_from_vpath(v.get())); }
 // The clean SVP of s under rule, through the intersector.
 inline Svp rewind(SvpView s, VekWindRule rule) noexcept {
@@ -809,6 +811,29 @@ inline bool draw_gray(const ImageView &dst, SvpView s) noexcept {
   return true;
 }
 
+// The same three with each pixel's coverage mapped through a winding rule
+// (vek_rgb_svp_aa_rule, vek_rgb_svp_alpha_rule, vek_gray_svp_aa_rule), so a
+// raw SVP (to_svp of a path, a stroke's raw outline) fills under that rule
+// without the intersector.
+inline bool draw_aa(const ImageView &dst, SvpView s, VekWindRule rule, std::uint32_t fg, std::uint32_t bg,
+                    const VekAlphaGamma *gamma = nullptr) noexcept {
+  if (!detail::check_format(dst.format, Format::rgb8, "vek::draw_aa")) return false;
+  vek_rgb_svp_aa_rule(s.get(), rule, dst.x0, dst.y0, dst.x0 + dst.width, dst.y0 + dst.height, fg, bg, dst.pixels,
+                      dst.stride, gamma);
+  return true;
+}
+inline bool draw_alpha(const ImageView &dst, SvpView s, VekWindRule rule, std::uint32_t rgba) noexcept {
+  if (!detail::check_format(dst.format, Format::rgb8, "vek::draw_alpha")) return false;
+  vek_rgb_svp_alpha_rule(s.get(), rule, dst.x0, dst.y0, dst.x0 + dst.width, dst.y0 + dst.height, rgba, dst.pixels,
+                         dst.stride);
+  return true;
+}
+inline bool draw_gray(const ImageView &dst, SvpView s, VekWindRule rule) noexcept {
+  if (!detail::check_format(dst.format, Format::gray8, "vek::draw_gray")) return false;
+  vek_gray_svp_aa_rule(s.get(), rule, dst.x0, dst.y0, dst.x0 + dst.width, dst.y0 + dst.height, dst.pixels, dst.stride);
+  return true;
+}
+
 // One scan line of coverage: the coverage of column c is start plus the
 // deltas of the steps with x <= c (one full pixel is 0xff0000, biased by
 // 0x8000).  The steps belong to the library and last until the next step.
@@ -818,15 +843,25 @@ struct Scanline {
   std::span<const VekSvpRenderAAStep> steps;
 };
 
+namespace detail {
+// Calls the function object behind data with the scan line.
+template <class F> void scanline_trampoline(void *data, int y, int start, VekSvpRenderAAStep *steps, int n) noexcept {
+  (*static_cast<std::remove_reference_t<F> *>(data))(Scanline{y, start, {steps, static_cast<std::size_t>(n)}});
+}
+} // namespace detail
+
 // Calls f(const Scanline &) for every row of area, top to bottom
 // (vek_svp_render_aa).
 template <class F> void for_each_scanline(SvpView s, const IRect &area, F &&f) noexcept {
-  using Fn = std::remove_reference_t<F>;
-  auto trampoline = [](void *data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) noexcept {
-    (*static_cast<Fn *>(data))(Scanline{y, start, {steps, static_cast<std::size_t>(n_steps)}});
-  };
-  vek_svp_render_aa(s.get(), area.x0, area.y0, area.x1, area.y1, trampoline,
+  vek_svp_render_aa(s.get(), area.x0, area.y0, area.x1, area.y1, detail::scanline_trampoline<F>,
                     const_cast<void *>(static_cast<const void *>(&f)));
+}
+
+// The same with each pixel's coverage mapped through a winding rule
+// (vek_svp_render_aa_rule).
+template <class F> void for_each_scanline(SvpView s, VekWindRule rule, const IRect &area, F &&f) noexcept {
+  vek_svp_render_aa_rule(s.get(), rule, area.x0, area.y0, area.x1, area.y1, detail::scanline_trampoline<F>,
+                         const_cast<void *>(static_cast<const void *>(&f)));
 }
 
 // The scan-line iterator (vek_svp_render_aa_iter), released with
@@ -1135,8 +1170,15 @@ public:
     if (get()) vek_render_svp(get(), s.get());
     return *this;
   }
+  // The coverage of an SVP mapped through a winding rule
+  // (vek_render_svp_rule): a raw SVP fills under that rule.
+  Render &mask(SvpView s, VekWindRule rule) noexcept {
+    if (get()) vek_render_svp_rule(get(), s.get(), rule);
+    return *this;
+  }
   // The SVP is read during invoke(): a temporary would be gone by then.
   Render &mask(Svp &&) = delete;
+  Render &mask(Svp &&, VekWindRule) = delete;
   Render &mask(const ConstImageView &m) noexcept {
     if (get() && detail::check_format(m.format, Format::gray8, "vek::Render::mask"))
       vek_render_mask(get(), m.x0, m.y0, m.x0 + m.width, m.y0 + m.height, m.pixels, m.stride);

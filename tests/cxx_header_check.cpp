@@ -25,6 +25,7 @@ int cxx_header_check(unsigned char *buf) {
   vek::Svp s = vek::fill(vek::polygon(pts));
   int rows = 0;
   vek::for_each_scanline(s, {0, 0, 10, 10}, [&rows](const vek::Scanline &) { rows++; });
+  vek::for_each_scanline(s, VEK_WIND_RULE_ODDEVEN, {0, 0, 10, 10}, [&rows](const vek::Scanline &) { rows++; });
   vek::draw_aa({buf, 10, 10, 30, vek::Format::rgb8}, s, 0, 0xffffff);
   return rows + static_cast<int>(vek::PathBuilder().polygon(pts).vpath().elements().size());
 }

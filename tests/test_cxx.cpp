@@ -575,6 +575,58 @@ TEST(CxxRender, ScanlinesAreTheIteratorsOfTheCInterface) {
   EXPECT_EQ(iter_rows, c_rows);
 }
 
+// The rule renderers fill a raw SVP (here a self-overlapping star straight
+// from to_svp) under each rule, as their C functions do.
+TEST(CxxRender, RuleRenderersAreTheCFunctions) {
+  vek::PathBuilder pb;
+  for (int i = 0; i < 5; i++) {
+    double a = 2 * M_PI * ((2 * i) % 5) / 5 - M_PI / 2;
+    vek::Point p{12 + 10 * std::cos(a), 11 + 10 * std::sin(a)};
+    i == 0 ? pb.move_to(p) : pb.line_to(p);
+  }
+  vek::Svp raw = vek::to_svp(pb.close().vpath());
+  const int w = 24, h = 22;
+  for (VekWindRule rule :
+       {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN, VEK_WIND_RULE_POSITIVE}) {
+    std::vector<uint8_t> a(w * h * 3, 5), b(w * h * 3, 5);
+    vek_rgb_svp_aa_rule(raw.get(), rule, 0, 0, w, h, 0x102030, 0xe0d0c0, a.data(), w * 3, nullptr);
+    vek_rgb_svp_alpha_rule(raw.get(), rule, 2, 1, w, h, 0x80c04080, a.data() + w * 3 + 6, w * 3);
+    vek::ImageView img{b.data(), w, h, w * 3, vek::Format::rgb8};
+    EXPECT_TRUE(vek::draw_aa(img, raw, rule, 0x102030, 0xe0d0c0));
+    EXPECT_TRUE(vek::draw_alpha(img.sub({2, 1, w, h}), raw, rule, 0x80c04080));
+    EXPECT_EQ(a, b);
+
+    std::vector<uint8_t> ga(w * h), gb(w * h);
+    vek_gray_svp_aa_rule(raw.get(), rule, 0, 0, w, h, ga.data(), w);
+    EXPECT_TRUE(vek::draw_gray({gb.data(), w, h, w, vek::Format::gray8}, raw, rule));
+    EXPECT_EQ(ga, gb);
+
+    std::vector<std::vector<int>> c_rows, cxx_rows;
+    auto record = [](void *data, int y, int start, VekSvpRenderAAStep *steps, int n) {
+      std::vector<int> row = {y, start};
+      for (int i = 0; i < n; i++) row.push_back(steps[i].x), row.push_back(steps[i].delta);
+      static_cast<std::vector<std::vector<int>> *>(data)->push_back(row);
+    };
+    vek_svp_render_aa_rule(raw.get(), rule, 0, 0, w, h, record, &c_rows);
+    vek::for_each_scanline(raw, rule, {0, 0, w, h}, [&](const vek::Scanline &line) {
+      std::vector<int> row = {line.y, line.start};
+      for (const VekSvpRenderAAStep &st : line.steps) row.push_back(st.x), row.push_back(st.delta);
+      cxx_rows.push_back(row);
+    });
+    EXPECT_EQ(cxx_rows, c_rows);
+
+    std::vector<uint8_t> pa(w * h * 3, 5), pbuf(w * h * 3, 5);
+    VekRender *r = vek_render_new(0, 0, w, h, pa.data(), w * 3, 3, 8, VEK_ALPHA_NONE, nullptr);
+    const uint16_t colour[3] = {0x2000, 0x8000, 0xffff};
+    vek_render_image_solid(r, colour);
+    vek_render_svp_rule(r, raw.get(), rule);
+    vek_render_invoke(r);
+    EXPECT_TRUE(
+        vek::Render::into({pbuf.data(), w, h, w * 3, vek::Format::rgb8}).solid(colour).mask(raw, rule).invoke());
+    EXPECT_EQ(pa, pbuf);
+  }
+}
+
 TEST(CxxRender, PipelineBuilderPaintsAsTheCCalls) {
   vek::Svp disc = vek::fill(vek::circle(16, 12, 9));
   vek::Svp bar = vek::fill(vek::polygon(std::vector<VekPoint>{{0, 8}, {32, 8}, {32, 16}, {0, 16}}));
