@@ -550,6 +550,25 @@ TEST(CxxRender, ReadmeTriangleMatchesTheCExample) {
   }
 }
 
+// The README's first recipe in both languages: a self-crossing star drawn
+// under the non-zero rule, and the shape under the odd-even rule.
+TEST(CxxRender, ReadmeStarMatchesTheCRecipe) {
+  static unsigned char c_buf[200 * 200 * 3], buf[200 * 200 * 3];
+  VekVpath star_c[] = {{VEK_MOVETO, 100, 10}, {VEK_LINETO, 153, 180}, {VEK_LINETO, 14, 75}, {VEK_LINETO, 186, 75},
+                       {VEK_LINETO, 47, 180}, {VEK_LINETO, 100, 10},  {VEK_END, 0, 0}};
+  VekSvp *svp = vek_svp_from_vpath(star_c);
+  vek_rgb_svp_aa_rule(svp, VEK_WIND_RULE_NONZERO, 0, 0, 200, 200, 0x203a8c, 0xffffff, c_buf, 200 * 3, NULL);
+  vek_svp_free(svp);
+
+  const VekPoint star[] = {{100, 10}, {153, 180}, {14, 75}, {186, 75}, {47, 180}};
+  vek::Svp raw = vek::to_svp(vek::polygon(star));
+  vek::draw_aa({buf, 200, 200, 200 * 3, vek::Format::rgb8}, raw, VEK_WIND_RULE_NONZERO, 0x203a8c, 0xffffff);
+  EXPECT_EQ(std::memcmp(buf, c_buf, sizeof buf), 0);
+  vek::Svp shape = vek::fill(vek::polygon(star), VEK_WIND_RULE_ODDEVEN);
+  EXPECT_FALSE(vek::contains(shape, {100, 110}));
+  EXPECT_TRUE(vek::contains(shape, {100, 30}));
+}
+
 TEST(CxxRender, ScanlinesAreTheIteratorsOfTheCInterface) {
   vek::Svp s = vek::fill(vek::circle(10, 8, 6.3));
   std::vector<std::vector<int>> c_rows, cxx_rows, iter_rows;
