@@ -149,8 +149,9 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
   list->add(xc + x1, yc + y1);
 }
 
-// Appends the join at vertex `self` between the segments last -> self and
-// self -> next (three distinct points) to both lists.
+// The geometry of the turn at vertex P = `self` between the segments
+// last -> P (d0) and P -> next (d1), three distinct points, and the choice
+// of its inside corner.
 //
 // m = (w0 + w1) / 2 bisects the turn; for a turn by theta, |m| = h cos(theta / 2).
 // Scaled by h² / m2 it reaches the meeting point of the two offset lines
@@ -158,38 +159,150 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
 // from the inside corner to the tip, is 2 h² / |m| long, so its ratio to the
 // line width 2 h is h / |m|, and it exceeds miter_limit exactly when
 // h² > m2 * miter_limit².  An exact reversal has m2 = 0: always a bevel.
-void render_seg(List *forw, List *rev, const VekVpath *vpath, int last, int self, int next, int join, double h,
-                double miter_limit, double flatness) {
-  const double px = vpath[self].x, py = vpath[self].y;
-  const Vec d0 = difference(vpath, self, last);
-  const Vec d1 = difference(vpath, next, self);
-  const Vec w0 = offset_vector(d0, h);
-  const Vec w1 = offset_vector(d1, h);
-  Vec m{(w0.x + w1.x) * 0.5, (w0.y + w1.y) * 0.5};
-  const double m2 = m.x * m.x + m.y * m.y;
-  const double cross = d1.x * d0.y - d0.x * d1.y;
-  const double dot = d0.x * d1.x + d0.y * d1.y;
+struct Corner {
+  double px, py;
+  Vec d0, d1, w0, w1;
+  Vec m; // scaled to the miter point when m2 > kStraightSquared
+  double m2, cross, dot;
+  // Too little turn to tell its sides apart: both sides take P -+ w0.
+  bool straight;
+  // The inside offsets of the turn: w (the reverse side) when cross > 0,
+  // -w (the forward side) otherwise.
+  double inner;
+  // The inside takes the miter point P + inner m alone (else it runs
+  // P + inner w0, P, P + inner w1).
+  bool inner_miter;
+};
 
-  if (join == VEK_JOIN_MITER && h * h > m2 * miter_limit * miter_limit) join = VEK_JOIN_BEVEL;
-  if (m2 > kStraightSquared) {
-    const double scale = h * h / m2;
-    m.x *= scale;
-    m.y *= scale;
+Vec scaled(Vec a, double s) { return Vec{a.x * s, a.y * s}; }
+
+// Whether the inside corner of c may be the miter point alone.
+//
+// Drawn through the vertex, the inside of every turn leaves the outline the
+// sum of consistently oriented pieces: one rectangle per segment (its two
+// offset lines and its two ends through the vertices), one wedge per outside
+// join, one piece per cap.  Its winding number is then the number of pieces
+// over a point: at least 1 exactly on the pen's area.  Taking the miter
+// point Q = P + i instead cuts out, once, the kite between P and the inside
+// offsets i0 = inner w0, i = inner m, i1 = inner w1 (here a right angle):
+//
+//   last ------ P + i1 +-------+ P
+//                      |  kite |
+//                    Q +-------+ P + i0
+//                              |
+//                             next
+//
+// Every point of the pen keeps a winding of 1 or more where the kite lies
+// inside both segments' rectangles (there the winding is 2 or more): Q ahead
+// of `last` along d0 and before `next` along d1 (the miter length
+// h tan(theta / 2) from P fits on both segments), and for a turn of less
+// than 90 degrees, where the kite's far corners reach farther (h sin(theta)),
+// P + i1 ahead of `last` and P + i0 before `next` as well.  A short segment
+// at a sharp turn, or at a gentle turn of a pen wider than the curve it
+// follows, therefore takes the three-point form through P.
+bool inner_miter_fits(const Corner &c) {
+  const Vec i = scaled(c.m, c.inner), i0 = scaled(c.w0, c.inner), i1 = scaled(c.w1, c.inner);
+  // Evaluated in full and combined without branches: on ordinary paths the
+  // outcome of each test is as good as random.
+  const bool miter_fits = (c.m2 > kStraightSquared) & ((c.d0.x + i.x) * c.d0.x + (c.d0.y + i.y) * c.d0.y > 0) &
+                          ((c.d1.x - i.x) * c.d1.x + (c.d1.y - i.y) * c.d1.y > 0);
+  // sin(theta) <= tan(theta / 2) from 90 degrees on: covered by the above.
+  const bool corners_fit = (c.dot <= 0) | (((c.d0.x + i1.x) * c.d0.x + (c.d0.y + i1.y) * c.d0.y >= 0) &
+                                           ((c.d1.x - i0.x) * c.d1.x + (c.d1.y - i0.y) * c.d1.y >= 0));
+  return miter_fits & corners_fit;
+}
+
+[[gnu::always_inline]] inline Corner corner_at(const VekVpath *vpath, int last, int self, int next, double h) {
+  Corner c;
+  c.px = vpath[self].x;
+  c.py = vpath[self].y;
+  c.d0 = difference(vpath, self, last);
+  c.d1 = difference(vpath, next, self);
+  c.w0 = offset_vector(c.d0, h);
+  c.w1 = offset_vector(c.d1, h);
+  c.m = Vec{(c.w0.x + c.w1.x) * 0.5, (c.w0.y + c.w1.y) * 0.5};
+  c.m2 = c.m.x * c.m.x + c.m.y * c.m.y;
+  c.cross = c.d1.x * c.d0.y - c.d0.x * c.d1.y;
+  c.dot = c.d0.x * c.d1.x + c.d0.y * c.d1.y;
+  if (c.m2 > kStraightSquared) c.m = scaled(c.m, h * h / c.m2);
+  c.straight = c.cross * c.cross < kStraightSquared && c.dot >= 0;
+  c.inner = c.cross > 0 ? 1 : -1;
+  c.inner_miter = !c.straight && inner_miter_fits(c);
+  return c;
+}
+
+double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+
+// The common part of the inside kites of a closed subpath's corners so far:
+// a convex polygon (its points in `poly`, in order), empty when it has
+// fewer than three points.  `scratch` takes the result of each clip.
+struct KiteCommon {
+  List poly, scratch;
+
+  bool empty() const { return poly.n < 3; }
+
+  // Keeps the part on the side of the line a -> b where
+  // side * cross(b - a, x - a) >= 0 (one step of polygon clipping).
+  void clip(Vec a, Vec b, double side) {
+    scratch.n = 0;
+    const Vec e{b.x - a.x, b.y - a.y};
+    for (int k = 0; k < poly.n; k++) {
+      const VekVpath &p = poly.path[k], &q = poly.path[k + 1 < poly.n ? k + 1 : 0];
+      const double fp = side * cross(e, Vec{p.x - a.x, p.y - a.y});
+      const double fq = side * cross(e, Vec{q.x - a.x, q.y - a.y});
+      if (fp >= 0) scratch.add(p.x, p.y);
+      if ((fp >= 0) != (fq >= 0)) {
+        const double t = fp / (fp - fq);
+        scratch.add(p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t);
+      }
+    }
+    const List kept = scratch;
+    scratch = poly;
+    poly = kept;
   }
 
-  if (cross * cross < kStraightSquared && dot >= 0) {
+  // Starts with the kite of c (first == true) or keeps its part in it.
+  void meet(const Corner &c, bool first) {
+    const Vec p{c.px, c.py};
+    const Vec i = scaled(c.m, c.inner), i0 = scaled(c.w0, c.inner), i1 = scaled(c.w1, c.inner);
+    const Vec kite[4] = {p, {p.x + i0.x, p.y + i0.y}, {p.x + i.x, p.y + i.y}, {p.x + i1.x, p.y + i1.y}};
+    if (first) {
+      poly.n = 0;
+      for (const Vec &v : kite) poly.add(v.x, v.y);
+      return;
+    }
+    // The kite is convex; its turning sense is that of i0 to i1.
+    const double side = cross(i0, i1) > 0 ? 1 : -1;
+    for (int k = 0; k < 4 && !empty(); k++) clip(kite[k], kite[(k + 1) % 4], side);
+  }
+
+  // Whether what is left has an area.
+  bool has_area() const {
+    if (empty()) return false;
+    double a = 0;
+    for (int k = 0; k < poly.n; k++) {
+      const VekVpath &p = poly.path[k], &q = poly.path[k + 1 < poly.n ? k + 1 : 0];
+      a += p.x * q.y - q.x * p.y;
+    }
+    return a != 0;
+  }
+};
+
+// Appends the join of corner c to both lists.
+[[gnu::always_inline]] inline void render_seg(List *forw, List *rev, const Corner &c, int join, double h, double miter_limit, double flatness) {
+  const double px = c.px, py = c.py;
+  const Vec w0 = c.w0, w1 = c.w1, m = c.m;
+  if (join == VEK_JOIN_MITER && h * h > c.m2 * miter_limit * miter_limit) join = VEK_JOIN_BEVEL;
+
+  if (c.straight) {
     forw->add(px - w0.x, py - w0.y);
     rev->add(px + w0.x, py + w0.y);
     return;
   }
 
-  // The miter point is a valid inside corner only when it lies ahead of
-  // `last` along d0 and before `next` along d1; otherwise (a short segment
-  // at a sharp turn) the inside goes through the vertex itself.
-  if (cross > 0) {
+  if (c.cross > 0) {
     // Turning so that the reverse side is the inside.
-    if (m2 > kStraightSquared && (d0.x + m.x) * d0.x + (d0.y + m.y) * d0.y > 0 &&
-        (d1.x - m.x) * d1.x + (d1.y - m.y) * d1.y > 0) {
+    if (c.inner_miter) {
       rev->add(px + m.x, py + m.y);
     } else {
       rev->add(px + w0.x, py + w0.y);
@@ -206,8 +319,7 @@ void render_seg(List *forw, List *rev, const VekVpath *vpath, int last, int self
     }
   } else {
     // The forward side is the inside.
-    if (m2 > kStraightSquared && (d0.x - m.x) * d0.x + (d0.y - m.y) * d0.y > 0 &&
-        (d1.x + m.x) * d1.x + (d1.y + m.y) * d1.y > 0) {
+    if (c.inner_miter) {
       forw->add(px - m.x, py - m.y);
     } else {
       forw->add(px - w0.x, py - w0.y);
@@ -278,6 +390,8 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
   const int join_kind = join, cap_kind = cap;
   const double h = 0.5 * line_width;
   List forw = new_list(), rev = new_list(), result = new_list();
+  // Grown on first use: only closed subpaths need it.
+  KiteCommon common{{nullptr, 0, 0}, {nullptr, 0, 0}};
 
   int begin = 0;
   while (vpath[begin].code != VEK_END) {
@@ -291,15 +405,38 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
     }
     int last = begin, self = second;
     int next = next_distinct(vpath, self, self);
+    // In a closed subpath, while every corner so far takes its miter point,
+    // the common part of their kites.
+    bool kites_so_far = closed;
     while (vpath[next].code == VEK_LINETO) {
-      render_seg(&forw, &rev, vpath, last, self, next, join_kind, h, miter_limit, flatness);
+      const Corner c = corner_at(vpath, last, self, next, h);
+      if (kites_so_far) {
+        kites_so_far = c.inner_miter;
+        if (kites_so_far) {
+          common.meet(c, last == begin);
+          kites_so_far = !common.empty();
+        }
+      }
+      render_seg(&forw, &rev, c, join_kind, h, miter_limit, flatness);
       last = self;
       self = next;
       next = next_distinct(vpath, self, self);
     }
     // `self` is the final point; `next` starts the next subpath.
     if (closed && vpath[self].x == vpath[begin].x && vpath[self].y == vpath[begin].y) {
-      render_seg(&forw, &rev, vpath, last, self, second, join_kind, h, miter_limit, flatness);
+      Corner c = corner_at(vpath, last, self, second, h);
+      // Each kite lies in its corner's two segments' rectangles, so a point
+      // in k kites lies in k + 1 rectangles or more, and keeps a winding of
+      // 1 or more, unless it lies in every kite of the cycle (and in its n
+      // rectangles): as when the inside of a closed shape narrower than the
+      // pen turns inside out.  Where all the kites share an area, the
+      // closing corner goes through its vertex instead, which leaves no
+      // point in every kite.
+      if (kites_so_far && c.inner_miter) {
+        common.meet(c, false);
+        if (common.has_area()) c.inner_miter = false;
+      }
+      render_seg(&forw, &rev, c, join_kind, h, miter_limit, flatness);
       // A join value outside the enumeration leaves the outside of every
       // turn empty, so either list may be: an empty list gives no contour.
       if (forw.n > 0) {
@@ -332,6 +469,8 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
 
   std::free(forw.path);
   std::free(rev.path);
+  std::free(common.poly.path);
+  std::free(common.scratch.path);
   result.add(VEK_END, 0, 0);
   return result.path;
 }
