@@ -572,9 +572,14 @@ double piece_depth(const PenPiece &p, Pt x) {
 
 // The pieces of the pen along the polyline pts (distinct consecutive
 // points); a closed one ends on its start and is joined there too.
+// *holds_discs tells whether every join holds the sector of radius h
+// between its two segments' ends (round joins, miters within the limit)
+// and every end the half disc beyond it (closed, or round or square caps):
+// then every point within h of the path is in the pen.
 std::vector<PenPiece> pen_pieces(const std::vector<Pt> &pts, bool closed, VekStrokeJoin join, VekStrokeCap cap,
-                                 double h, double miter_limit) {
+                                 double h, double miter_limit, bool *holds_discs) {
   std::vector<PenPiece> pieces;
+  *holds_discs = closed || cap != VEK_CAP_BUTT;
   const size_t n = pts.size();
   for (size_t i = 0; i + 1 < n; i++) {
     Pt s = h * left(unit(pts[i + 1] - pts[i]));
@@ -590,10 +595,12 @@ std::vector<PenPiece> pen_pieces(const std::vector<Pt> &pts, bool closed, VekStr
       return;
     }
     const double cos_half = std::sqrt(std::fmax(0, (1 + d) / 2)); // of the turn
-    if (join == VEK_JOIN_MITER && cos_half > 0 && 1 / cos_half <= miter_limit)
+    if (join == VEK_JOIN_MITER && cos_half > 0 && 1 / cos_half <= miter_limit) {
       pieces.push_back(polygon({p, p + o0, p + (1 / cos_half) * (h * unit(o0 + o1)), p + o1}));
-    else
+    } else {
       pieces.push_back(polygon({p, p + o0, p + o1}));
+      *holds_discs = false;
+    }
   };
   for (size_t i = 1; i + 1 < n; i++) add_join(pts[i], unit(pts[i] - pts[i - 1]), unit(pts[i + 1] - pts[i]));
   if (closed) {
@@ -669,7 +676,8 @@ struct PenMap {
 };
 
 PenMap pen_map(const Stroke &s) {
-  std::vector<PenPiece> pieces = pen_pieces(s.pts, s.closed, s.join, s.cap, s.width / 2, s.miter_limit);
+  bool holds_discs;
+  std::vector<PenPiece> pieces = pen_pieces(s.pts, s.closed, s.join, s.cap, s.width / 2, s.miter_limit, &holds_discs);
   std::vector<Box> boxes;
   Box all{1e300, 1e300, -1e300, -1e300};
   for (const PenPiece &p : pieces) {
@@ -693,6 +701,12 @@ PenMap pen_map(const Stroke &s) {
         depth = std::max(depth, d - (pieces[k].radius > 0 ? s.flatness : 0));
         reach = std::max(reach, d);
         if (depth >= kPixelReach) break;
+      }
+      if (holds_discs && depth < kPixelReach) {
+        double d = 1e300;
+        for (size_t k = 0; k + 1 < s.pts.size(); k++)
+          d = std::min(d, oracle_segment_dist(s.pts[k].x, s.pts[k].y, s.pts[k + 1].x, s.pts[k + 1].y, c.x, c.y));
+        depth = std::max(depth, s.width / 2 - s.flatness - d);
       }
       m.want[static_cast<size_t>(j) * m.w + i] = depth >= kPixelReach ? 255 : reach <= -kPixelReach ? 0 : -1;
     }
@@ -887,6 +901,26 @@ TEST(StrokeSolid, GentleTurnAfterShortSegment) {
     PenCheck total;
     expect_pen(s, &total);
     EXPECT_GT(total.full, 1000);
+  }
+}
+
+// A circle of radius 0.01 (128 sides 5e-4 long) under a pen of width 6:
+// its turns of 2.8 degrees have cross products far below the straightness
+// tolerance, and drawn as straight they left the outline a ring around a
+// hole of radius 3, the inverted inside offset.
+TEST(StrokeSolid, TinyCircleIsADisc) {
+  VekVpath *circle = vek_vpath_new_circle(20, 20, 0.01);
+  std::vector<Pt> pts;
+  for (int i = 0; circle[i].code != VEK_END; i++) pts.push_back({circle[i].x, circle[i].y});
+  std::free(circle);
+  ASSERT_EQ(pts.size(), 129u);
+  for (VekStrokeJoin join : kJoins) {
+    PenCheck total;
+    expect_pen({pts, true, join, VEK_CAP_BUTT, 6, 4, 0.1}, &total);
+    // The pixels within 2.3 of the centre, where the turns hold their discs.
+    if (join != VEK_JOIN_BEVEL) {
+      EXPECT_GE(total.full, 2 * 16);
+    }
   }
 }
 
