@@ -54,6 +54,40 @@ BENCHMARK(BM_StrokeMiterButt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeRawRoundRound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeRawMiterButt)->Unit(benchmark::kMicrosecond);
 
+// 100 circles of 128 sides, radius 1 to 8, stroked 6 wide: the pen covers
+// the smaller ones all over (dots), the larger ones keep a hole.
+std::vector<VekVpath> circles() {
+  std::vector<VekVpath> p;
+  for (int i = 0; i < 100; i++) {
+    VekVpath *c = vek_vpath_new_circle(20.0 * (i % 10), 20.0 * (i / 10), 1 + 7 * (i % 8) / 7.0);
+    for (int k = 0; c[k].code != VEK_END; k++) p.push_back(c[k]);
+    std::free(c);
+  }
+  p.push_back({VEK_END, 0, 0});
+  return p;
+}
+
+void stroke_circles(benchmark::State &state, bool clean) {
+  std::vector<VekVpath> p = circles();
+  for (auto _ : state) {
+    if (clean) {
+      VekSvp *svp = vek_svp_vpath_stroke(p.data(), VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, 4, 0.25);
+      benchmark::DoNotOptimize(svp->n_segs);
+      vek_svp_free(svp);
+    } else {
+      VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, 4, 0.25);
+      benchmark::DoNotOptimize(outline[0].x);
+      std::free(outline);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+
+void BM_StrokeCircles(benchmark::State &state) { stroke_circles(state, true); }
+void BM_StrokeRawCircles(benchmark::State &state) { stroke_circles(state, false); }
+BENCHMARK(BM_StrokeCircles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeRawCircles)->Unit(benchmark::kMicrosecond);
+
 // Two 5 000-vertex stars, the second turned by half a vertex and moved.
 void op(benchmark::State &state, VekSvp *(*fn)(const VekSvp *, VekSvp *)) {
   VekSvp *a = star(5000, 500, 500, 400, 300);

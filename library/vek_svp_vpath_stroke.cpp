@@ -7,7 +7,9 @@
 // towards +x, the side at y + h), the reverse list the points P + w.  At
 // each interior vertex render_seg appends the join to both lists: on the
 // outside of the turn a miter point, a bevel or a round arc, on the inside
-// the point where the two offset lines meet.
+// the point where the two offset lines meet, or, where that would leave a
+// hole (see inner_miter_fits), the vertex form P + w0, P, P + w1 through
+// the vertex itself.
 //
 // A turn downwards (y grows down) at P, from last -> P to P -> next: the
 // forward side is the inside and meets at P - m, the reverse side is the
@@ -25,12 +27,25 @@
 //  - a closed subpath (started by VEK_MOVETO, ending exactly on its start)
 //    is joined at its start too and gives two contours: the forward list in
 //    order and the reverse list backwards, winding in opposite senses, so
-//    the band between them has winding number +-1 and the hole 0;
+//    the band between them has winding number +-1 and the hole 0; a convex
+//    one that the pen covers all over gives its outside contour alone;
 //  - anything else gets one contour: forward list, end cap, reverse list
 //    backwards, start cap.
 // The outline may overlap itself (the inside of sharp turns, crossing
 // paths); vek_svp_vpath_stroke resolves that with the intersector under the
 // non-zero rule.
+//
+// Why the non-zero fill is the pen's area at any width.  Had every inside
+// corner the vertex form, the outline would be, as a sum of closed
+// contours, one rectangle per segment (its offset lines and its ends
+// through the vertices), one outside join per corner and one cap per open
+// end, all wound the same way: the winding number of a point is the number
+// of pieces over it, 1 or more exactly on the pen.  A corner that takes its
+// miter point instead cuts out its inside kite once; each kite lies in its
+// two segments' rectangles, so a point in k kites of a subpath lies in
+// k + 1 rectangles or more and keeps a winding of 1 or more, unless it lies
+// in every kite of a closed subpath; its closing corner takes the vertex
+// form where all its kites share an area.
 //
 // Invariants of the raw outline: every subpath starts with VEK_MOVETO and
 // ends on its start point, all other elements are VEK_LINETO, and the array
@@ -201,15 +216,10 @@ struct Corner {
 
 Vec scaled(Vec a, double s) { return Vec{a.x * s, a.y * s}; }
 
-// Whether the inside corner of c may be the miter point alone.
-//
-// Drawn through the vertex, the inside of every turn leaves the outline the
-// sum of consistently oriented pieces: one rectangle per segment (its two
-// offset lines and its two ends through the vertices), one wedge per outside
-// join, one piece per cap.  Its winding number is then the number of pieces
-// over a point: at least 1 exactly on the pen's area.  Taking the miter
-// point Q = P + i instead cuts out, once, the kite between P and the inside
-// offsets i0 = inner w0, i = inner m, i1 = inner w1 (here a right angle):
+// Whether the inside corner of c may be the miter point Q = P + i alone:
+// whether the kite that it cuts out of the outline (see the top of the
+// file), between P and the inside offsets i0 = inner w0, i = inner m,
+// i1 = inner w1 (here at a right angle),
 //
 //   last ------ P + i1 +-------+ P
 //                      |  kite |
@@ -217,14 +227,13 @@ Vec scaled(Vec a, double s) { return Vec{a.x * s, a.y * s}; }
 //                              |
 //                             next
 //
-// Every point of the pen keeps a winding of 1 or more where the kite lies
-// inside both segments' rectangles (there the winding is 2 or more): Q ahead
-// of `last` along d0 and before `next` along d1 (the miter length
-// h tan(theta / 2) from P fits on both segments), and for a turn of less
-// than 90 degrees, where the kite's far corners reach farther (h sin(theta)),
-// P + i1 ahead of `last` and P + i0 before `next` as well.  A short segment
-// at a sharp turn, or at a gentle turn of a pen wider than the curve it
-// follows, therefore takes the three-point form through P.
+// lies inside both segments' rectangles: Q ahead of `last` along d0 and
+// before `next` along d1 (the miter length h tan(theta / 2) from P fits on
+// both segments), and for a turn of less than 90 degrees, where the kite's
+// far corners reach farther (h sin(theta)), P + i1 ahead of `last` and
+// P + i0 before `next` as well.  A short segment at a sharp turn, or at a
+// gentle turn of a pen wider than the curve it follows, therefore takes
+// the vertex form.
 bool inner_miter_fits(const Corner &c) {
   const Vec i = scaled(c.m, c.inner), i0 = scaled(c.w0, c.inner), i1 = scaled(c.w1, c.inner);
   // Evaluated in full and combined without branches: on ordinary paths the
@@ -352,11 +361,12 @@ void meet_kite(ConvexClip *common, const Corner &c, bool first) {
 // which equals it) that is a convex polygon the pen covers all over, or 0.
 // Convex: every turn goes the same way (sense +1 where the corners' cross
 // products are positive, so that the reverse side is the inside), and the
-// turns add up to one full turn, not more.  Covered: no point lies h or more inside
-// from every edge's line (the half-planes beyond the inside offset lines
-// have nothing in common), so that every inside point lies within h of an
-// edge, in its rectangle.  The inside side of the outline then adds nothing
-// to the stroke: the outside contour alone bounds it.
+// turns add up to one full turn, not more.  Covered: no point lies h or
+// more inside from every edge's line (the half-planes beyond the inside
+// offset lines have nothing in common), so that every inside point lies
+// within h of its nearest edge, in that edge's rectangle.  The inside side
+// of the outline then adds nothing to the stroke: the outside contour alone
+// bounds it.
 int covered_convex_sense(const VekVpath *vpath, int begin, int end, double h, ConvexClip *clip) {
   const int second = next_distinct(vpath, begin, begin);
   // The directions of the segments turn one way, by less than pi at each
@@ -523,23 +533,20 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
     // `self` is the final point; `next` starts the next subpath.
     if (closed && vpath[self].x == vpath[begin].x && vpath[self].y == vpath[begin].y) {
       Corner c = corner_at(vpath, last, self, second, h);
-      // Each kite lies in its corner's two segments' rectangles, so a point
-      // in k kites lies in k + 1 rectangles or more, and keeps a winding of
-      // 1 or more, unless it lies in every kite of the cycle (and in its n
-      // rectangles): as when the inside of a closed shape narrower than the
-      // pen turns inside out.  Where all the kites share an area, the
-      // closing corner goes through its vertex instead, which leaves no
-      // point in every kite.
+      // Where all the kites of the cycle share an area (the inside of a
+      // closed shape narrower than the pen turned inside out), the closing
+      // corner goes through its vertex: no point then lies in every kite
+      // (see the top of the file).
       if (kites_so_far && c.inner_miter) {
         meet_kite(&clip, c, false);
         if (clip.has_area()) c.inner_miter = false;
       }
       vertex_forms |= !c.straight && !c.inner_miter;
       render_seg(&forw, &rev, c, join_kind, h, miter_limit, flatness);
-      // The vertex forms of a convex shape the pen covers all over cross
-      // each other near its middle (their number squared, for the
-      // intersector): its inside side is dropped instead.  Only where the
-      // outside side has every join.
+      // The vertex forms of a convex shape that the pen covers all over
+      // cross each other near its middle (their number squared, for the
+      // intersector): its inside side is left out instead.  Not for a join
+      // value outside the enumeration, which leaves the outside side bare.
       const bool joined = join_kind == VEK_JOIN_MITER || join_kind == VEK_JOIN_ROUND || join_kind == VEK_JOIN_BEVEL;
       const int covered = vertex_forms && joined ? covered_convex_sense(vpath, begin, self, h, &clip) : 0;
       // A join value outside the enumeration leaves the outside of every
