@@ -29,20 +29,27 @@ VekSvp *star(int n, double xc, double yc, double r_out, double r_in) {
   return vek_svp_writer_rewind_reap(writer);
 }
 
-void stroke(benchmark::State &state, VekStrokeJoin join, VekStrokeCap cap, bool clean) {
-  std::vector<VekVpath> walk = bench_random_walk(5000);
+// Strokes the path `items` times over per iteration: the clean SVP, or the
+// raw outline alone.
+void stroke_path(benchmark::State &state, const std::vector<VekVpath> &p, int items, VekStrokeJoin join,
+                 VekStrokeCap cap, double width, bool clean) {
   for (auto _ : state) {
     if (clean) {
-      VekSvp *svp = vek_svp_vpath_stroke(walk.data(), join, cap, 3, 4, 0.25);
+      VekSvp *svp = vek_svp_vpath_stroke(p.data(), join, cap, width, 4, 0.25);
       benchmark::DoNotOptimize(svp->n_segs);
       vek_svp_free(svp);
     } else {
-      VekVpath *outline = vek_svp_vpath_stroke_raw(walk.data(), join, cap, 3, 4, 0.25);
+      VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), join, cap, width, 4, 0.25);
       benchmark::DoNotOptimize(outline[0].x);
       std::free(outline);
     }
   }
-  state.SetItemsProcessed(state.iterations() * 5000);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// A random walk of 5 000 steps, 1 to 10 long, stroked 3 wide.
+void stroke(benchmark::State &state, VekStrokeJoin join, VekStrokeCap cap, bool clean) {
+  stroke_path(state, bench_random_walk(5000), 5000, join, cap, 3, clean);
 }
 
 void BM_StrokeRoundRound(benchmark::State &state) { stroke(state, VEK_JOIN_ROUND, VEK_CAP_ROUND, true); }
@@ -67,24 +74,12 @@ std::vector<VekVpath> circles() {
   return p;
 }
 
-void stroke_circles(benchmark::State &state, bool clean) {
-  std::vector<VekVpath> p = circles();
-  for (auto _ : state) {
-    if (clean) {
-      VekSvp *svp = vek_svp_vpath_stroke(p.data(), VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, 4, 0.25);
-      benchmark::DoNotOptimize(svp->n_segs);
-      vek_svp_free(svp);
-    } else {
-      VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, 4, 0.25);
-      benchmark::DoNotOptimize(outline[0].x);
-      std::free(outline);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * 100);
+void BM_StrokeCircles(benchmark::State &state) {
+  stroke_path(state, circles(), 100, VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, true);
 }
-
-void BM_StrokeCircles(benchmark::State &state) { stroke_circles(state, true); }
-void BM_StrokeRawCircles(benchmark::State &state) { stroke_circles(state, false); }
+void BM_StrokeRawCircles(benchmark::State &state) {
+  stroke_path(state, circles(), 100, VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, false);
+}
 BENCHMARK(BM_StrokeCircles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeRawCircles)->Unit(benchmark::kMicrosecond);
 
