@@ -203,7 +203,8 @@ VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer) {
 //
 // A binary min-heap of event pointers keyed by (y, x): the parent of slot i is
 // slot (i - 1) / 2, its children 2i + 1 and 2i + 2, and no parent comes after
-// its children.  The queue never allocates, copies or frees events.
+// its children.  The queue never allocates, copies or frees events; it keeps
+// a copy of each key beside the pointer.
 
 namespace {
 
@@ -215,10 +216,18 @@ struct VekPriPoint {
   void *user_data;
 };
 
+// A queued event: its key, copied at insertion (an event is not changed
+// while queued), beside the event, so that the heap's comparisons read the
+// heap array alone.
+struct VekPriItem {
+  double y, x;
+  VekPriPoint *point;
+};
+
 struct VekPriQ {
   int n_items;
   int n_items_max;
-  VekPriPoint **items;
+  VekPriItem *items;
 };
 
 // Starting room of the queue.
@@ -230,7 +239,7 @@ static VekPriQ *vek_pri_new() {
   VekPriQ *pq = vek_new<VekPriQ>(1);
   pq->n_items = 0;
   pq->n_items_max = kPriInitialItems;
-  pq->items = vek_new<VekPriPoint *>(kPriInitialItems);
+  pq->items = vek_new<VekPriItem>(kPriInitialItems);
   return pq;
 }
 
@@ -242,13 +251,13 @@ static void vek_pri_free(VekPriQ *pq) {
 static int vek_pri_empty(VekPriQ *pq) { return pq->n_items == 0; }
 
 // Slot `vacant` is empty: climb while the parent comes strictly after
-// `missing`, then put `missing` there.
-static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriPoint *missing) {
-  VekPriPoint **items = pq->items;
+// `missing`, then put `missing` there.  Bound: the height of the heap.
+static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriItem missing) {
+  VekPriItem *items = pq->items;
   while (vacant > 0) {
     int parent = (vacant - 1) >> 1;
-    VekPriPoint *p = items[parent];
-    if (!(p->y > missing->y || (p->y == missing->y && p->x > missing->x))) break;
+    const VekPriItem &p = items[parent];
+    if (!(p.y > missing.y || (p.y == missing.y && p.x > missing.x))) break;
     items[vacant] = p;
     vacant = parent;
   }
@@ -260,20 +269,20 @@ static void vek_pri_insert(VekPriQ *pq, VekPriPoint *point) {
     pq->n_items_max = pq->n_items_max ? 2 * pq->n_items_max : 1;
     pq->items = vek_renew(pq->items, static_cast<size_t>(pq->n_items_max));
   }
-  vek_pri_bubble_up(pq, pq->n_items++, point);
+  vek_pri_bubble_up(pq, pq->n_items++, VekPriItem{point->y, point->x, point});
 }
 
 // Slot 0 is empty and n_items already excludes `missing`: move the earlier
 // child up level by level (the right child wins ties), then place `missing`
-// from the vacant slot upwards.
-static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriPoint *missing) {
-  VekPriPoint **items = pq->items;
+// from the vacant slot upwards.  Bound: twice the height of the heap.
+static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriItem missing) {
+  VekPriItem *items = pq->items;
   int n = pq->n_items;
   int vacant = 0;
   int child = 2;
   while (child < n) {
-    VekPriPoint *l = items[child - 1], *r = items[child];
-    if (l->y < r->y || (l->y == r->y && l->x < r->x)) child--;
+    const VekPriItem &l = items[child - 1], &r = items[child];
+    if (l.y < r.y || (l.y == r.y && l.x < r.x)) child--;
     items[vacant] = items[child];
     vacant = child;
     child = 2 * vacant + 2;
@@ -287,7 +296,7 @@ static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriPoint *missing) {
 
 // The first event.  The queue must not be empty.
 static VekPriPoint *vek_pri_choose(VekPriQ *pq) {
-  VekPriPoint *result = pq->items[0];
+  VekPriPoint *result = pq->items[0].point;
   pq->n_items--;
   if (pq->n_items > 0) vek_pri_sift_down_from_root(pq, pq->items[pq->n_items]);
   return result;
@@ -331,6 +340,15 @@ struct VekActiveSeg {
   int seg_id;
 };
 
+// Events are taken from blocks of kPriBlockPoints and handed back to a free
+// list (linked through user_data): a run makes about two events per
+// crossing, and one allocation each cost a sixth of the sweep.
+constexpr int kPriBlockPoints = 255;
+struct VekPriBlock {
+  VekPriBlock *next;
+  VekPriPoint points[kPriBlockPoints];
+};
+
 struct VekIntersectCtx {
   const VekSvp *in;
   VekSvpWriter *out;
@@ -338,8 +356,44 @@ struct VekIntersectCtx {
   VekActiveSeg *active_head;
   double y; // the current sweep line
   VekActiveSeg *horiz_first, *horiz_last;
-  int in_curs; // next input segment to enter
+  int in_curs;              // next input segment to enter
+  VekPriPoint *free_points; // events to reuse
+  VekPriBlock *blocks;      // every block of events, freed with the run
 };
+
+// A new event (fields unset).
+static VekPriPoint *vek_svp_intersect_new_point(VekIntersectCtx *ctx) {
+  if (ctx->free_points == nullptr) {
+    VekPriBlock *block = vek_new<VekPriBlock>(1);
+    block->next = ctx->blocks;
+    ctx->blocks = block;
+    // Bound: the points of one block.
+    for (int i = 0; i < kPriBlockPoints; i++) {
+      block->points[i].user_data = ctx->free_points;
+      ctx->free_points = &block->points[i];
+    }
+  }
+  VekPriPoint *pt = ctx->free_points;
+  ctx->free_points = static_cast<VekPriPoint *>(pt->user_data);
+  return pt;
+}
+
+// Hands an event back for reuse.
+static void vek_svp_intersect_free_point(VekIntersectCtx *ctx, VekPriPoint *pt) {
+  pt->user_data = ctx->free_points;
+  ctx->free_points = pt;
+}
+
+// Frees every event of the run, queued or not.
+static void vek_svp_intersect_free_blocks(VekIntersectCtx *ctx) {
+  // Bound: the blocks allocated in the run.
+  while (ctx->blocks != nullptr) {
+    VekPriBlock *next = ctx->blocks->next;
+    std::free(ctx->blocks);
+    ctx->blocks = next;
+  }
+  ctx->free_points = nullptr;
+}
 
 // Starting room of a record's break point stack.
 constexpr int kStackInitialPoints = 4;
@@ -532,7 +586,7 @@ static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, d
   seg->n_stack++;
   seg->x[1] = x;
   seg->y1 = y;
-  VekPriPoint *pri_pt = vek_new<VekPriPoint>(1);
+  VekPriPoint *pri_pt = vek_svp_intersect_new_point(ctx);
   pri_pt->x = x;
   pri_pt->y = y;
   pri_pt->user_data = seg;
@@ -661,8 +715,8 @@ static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *
 // Only an end exactly on the record (at distance 0, or on its input piece by
 // piece_cross) does this: ends merely near it cut that record alone, as
 // they always did.
-static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
-                                        int break_flags) {
+static int vek_svp_intersect_test_cross_full(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
+                                             int break_flags) {
   // The three tests on the bottoms, shared by both cases.  0: in order.
   auto bottoms_cross = [&]() -> bool {
     if (left_seg->y1 < right_seg->y1) {
@@ -796,6 +850,26 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
       vek_svp_intersect_add_point(ctx, x, y, right_seg->right, break_flags);
   }
   return 0;
+}
+
+// The test above, with its commonest outcome taken first: bottoms in order
+// by a margin, which calls for no cut and no swap (about four tests in five
+// on generic input).  The same comparisons as in bottoms_cross, so that the
+// outcome is the same; the rest goes to the full test.
+static inline int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
+                                               int break_flags) {
+  if (left_seg->y1 < right_seg->y1) {
+    double left_x1 = left_seg->x[1];
+    if (left_x1 < smaller_x(right_seg) || left_seg->y1 == right_seg->y0) return 0;
+    if (line_at(right_seg, left_x1, left_seg->y1) < -kEpsilonA) return 0;
+  } else if (left_seg->y1 > right_seg->y1) {
+    double right_x1 = right_seg->x[1];
+    if (right_x1 > greater_x(left_seg) || right_seg->y1 == left_seg->y0) return 0;
+    if (line_at(left_seg, right_x1, right_seg->y1) > kEpsilonA) return 0;
+  } else if (left_seg->x[1] <= right_seg->x[1]) {
+    return 0;
+  }
+  return vek_svp_intersect_test_cross_full(ctx, left_seg, right_seg, break_flags);
 }
 
 // Tests seg, which has just entered or changed, against its neighbours until
@@ -945,7 +1019,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
   seg->stack = vek_new<VekPoint>(kStackInitialPoints);
   seg->horiz_delta_wind = 0;
   seg->wind_left = 0;
-  VekPriPoint *pri_pt = vek_new<VekPriPoint>(1);
+  VekPriPoint *pri_pt = vek_svp_intersect_new_point(ctx);
   pri_pt->user_data = seg;
   vek_svp_intersect_setup_seg(seg, pri_pt);
   vek_pri_insert(ctx->pq, pri_pt);
@@ -1010,7 +1084,7 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
       vek_svp_intersect_insert_cross(ctx, right);
       vek_svp_intersect_insert_cross(ctx, left);
     }
-    std::free(pri_pt);
+    vek_svp_intersect_free_point(ctx, pri_pt);
   } else {
     seg->horiz_x = seg->x[1];
     vek_svp_intersect_setup_seg(seg, pri_pt);
@@ -1259,8 +1333,10 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   ctx->horiz_first = nullptr;
   ctx->horiz_last = nullptr;
   ctx->in_curs = 0;
+  ctx->free_points = nullptr;
+  ctx->blocks = nullptr;
 
-  VekPriPoint *first_point = vek_new<VekPriPoint>(1);
+  VekPriPoint *first_point = vek_svp_intersect_new_point(ctx);
   first_point->x = in->segs[0].points[0].x;
   first_point->y = in->segs[0].points[0].y;
   first_point->user_data = nullptr;
@@ -1283,11 +1359,11 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
         pri_point->y = next->points[0].y;
         vek_pri_insert(ctx->pq, pri_point);
       } else {
-        std::free(pri_point);
+        vek_svp_intersect_free_point(ctx, pri_point);
       }
     } else if (seg->n_stack > 1) {
       vek_svp_intersect_process_intersection(ctx, seg);
-      std::free(pri_point);
+      vek_svp_intersect_free_point(ctx, pri_point);
     } else {
       vek_svp_intersect_advance_cursor(ctx, seg, pri_point);
     }
@@ -1295,6 +1371,7 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
 
   vek_svp_intersect_horiz_commit(ctx);
   vek_pri_free(ctx->pq);
+  vek_svp_intersect_free_blocks(ctx);
   std::free(ctx);
 }
 

@@ -230,8 +230,8 @@ struct Ctx {
     ctx.y = y;
   }
   ~Ctx() {
-    while (!vek_pri_empty(ctx.pq)) std::free(vek_pri_choose(ctx.pq));
     vek_pri_free(ctx.pq);
+    vek_svp_intersect_free_blocks(&ctx);
     for (VekActiveSeg *s : segs) vek_svp_intersect_active_free(s);
     for (VekSvpSeg &s : in_segs) std::free(s.points);
     std::free(in);
