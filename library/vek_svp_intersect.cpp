@@ -359,6 +359,9 @@ struct VekIntersectCtx {
   int in_curs;              // next input segment to enter
   VekPriPoint *free_points; // events to reuse
   VekPriBlock *blocks;      // every block of events, freed with the run
+  int n_active;             // records in the active list
+  long long n_breaks;       // break points pushed so far
+  long long max_breaks;     // the run's budget of break points
 };
 
 // A new event (fields unset).
@@ -394,6 +397,10 @@ static void vek_svp_intersect_free_blocks(VekIntersectCtx *ctx) {
   }
   ctx->free_points = nullptr;
 }
+
+// The margin of the run's budget of break points over the count that exact
+// arithmetic allows (see vek_svp_intersect_sweep).
+constexpr long long kBreakBudgetFactor = 8;
 
 // Starting room of a record's break point stack.
 constexpr int kStackInitialPoints = 4;
@@ -460,6 +467,7 @@ static inline bool horiz_after(const VekActiveSeg *p, const VekActiveSeg *q) {
 static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *place_right = nullptr;
   VekActiveSeg *place = ctx->horiz_last;
+  // Bound: the entries of the commit list.
   while (place != nullptr && horiz_after(place, seg)) {
     place_right = place;
     place = place->horiz_left;
@@ -490,6 +498,7 @@ static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg)
 // Unlinks seg from the active list; seg's own links stay as they were.
 static void vek_svp_intersect_active_delete(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *left = seg->left, *right = seg->right;
+  ctx->n_active--;
   if (left != nullptr)
     left->right = right;
   else
@@ -577,6 +586,14 @@ static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, d
     }
     if (!(std::fabs(x - seg->x[1]) > kEpsilonA)) return;
   }
+  // The budget that bounds the run (see vek_svp_intersect_sweep): past it,
+  // crossings are left uncut rather than the sweep left without end.
+  if (ctx->n_breaks >= ctx->max_breaks) {
+    if (ctx->n_breaks++ == ctx->max_breaks)
+      vek_warn("vek_svp_intersector: more than %lld break points, further crossings left uncut\n", ctx->max_breaks);
+    return;
+  }
+  ctx->n_breaks++;
   if (seg->n_stack == seg->n_stack_max) {
     seg->n_stack_max = seg->n_stack_max ? 2 * seg->n_stack_max : 1;
     seg->stack = vek_renew(seg->stack, static_cast<size_t>(seg->n_stack_max));
@@ -628,6 +645,9 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
   double x_min = x, x_max = x;
   bool left_live = (break_flags & VEK_BREAK_LEFT) && left != nullptr;
   bool right_live = (break_flags & VEK_BREAK_RIGHT) && right != nullptr;
+  // Bound: twice the length of the active list.  Each pass cuts a record and
+  // moves that side's cursor outwards, or stops that side; a stopped side
+  // restarts only after a cut on the other.
   while (left_live || right_live) {
     if (left_live) {
       if (x <= greater_x(left) && y != left->y0 && y < left->y1 && line_at(left, x_min, y) < kEpsilonA) {
@@ -662,6 +682,7 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
 
   // The last cut record that does not lie right of the point, else left.
   VekActiveSeg *result = left;
+  // Bound: the records cut above.
   for (VekActiveSeg *test = left == nullptr ? ctx->active_head : left->right; test != right; test = test->right) {
     double test_x = y == test->y0 ? test->x[0] : test->x[1];
     if (test_x <= x) result = test;
@@ -877,9 +898,17 @@ static inline int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSe
 // cursors; a swap moves seg one place, and the cursor follows it.
 static void vek_svp_intersect_insert_cross(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *left = seg, *right = seg;
-  for (;;) {
+  // Bound: each test swaps, moving a cursor one place outwards, or stops a
+  // side; a swap on the right restarts the left side from the record just
+  // passed.  Consistent tests thus stop within twice the active list's
+  // length; tests that rounding makes disagree could swap a pair back and
+  // forth, so the count of tests is capped at four times that length.
+  long long n_tests = 4 * static_cast<long long>(ctx->n_active) + 8;
+  for (; n_tests > 0; n_tests--) {
     if (left != nullptr) {
       VekActiveSeg *leftc = left->left;
+      // Bound: the active list (ended records are out of it; none here in
+      // practice).
       while (leftc != nullptr && (leftc->flags & VEK_ACTIVE_FLAGS_DEL)) leftc = leftc->left;
       if (leftc != nullptr && vek_svp_intersect_test_cross(ctx, leftc, left, VEK_BREAK_LEFT)) {
         if (left == right || right == nullptr) right = left->right;
@@ -964,6 +993,9 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   // Whether the record passed next faces a neighbour it was not tested
   // against.
   bool test = true;
+  // Bound: seg moves one place per pass, the record passed one place per
+  // swap of the inner loop, each in one direction: the square of the active
+  // list's length at most, its length on input without coincidences.
   if (x0 > x1) {
     for (VekActiveSeg *left = seg->left; left != nullptr; left = seg->left) {
       if (greater_x(left) <= x1) break;
@@ -1029,6 +1061,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
   double x0 = in_seg->points[0].x;
   double y0 = in_seg->points[0].y;
   VekActiveSeg *last = nullptr;
+  // Bound: the length of the active list.
   for (VekActiveSeg *test = ctx->active_head; test != nullptr; test = test->right) {
     if (x0 < greater_x(test)) {
       if (x0 < smaller_x(test)) break;
@@ -1047,6 +1080,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
     left->right = seg;
   }
   if (seg->right != nullptr) seg->right->left = seg;
+  ctx->n_active++;
 
   seg->delta_wind = in_seg->dir ? 1 : -1;
   seg->horiz_x = x0;
@@ -1102,6 +1136,8 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
 // against a neighbour not yet written out.  Each one out of order takes the
 // x of the record left of it.
 static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
+  // Bound: the entries of the commit list, each visited as a head and at
+  // most once inside a run.
   for (VekActiveSeg *head = ctx->horiz_first; head != nullptr; head = head->horiz_right) {
     if (head->flags & VEK_ACTIVE_FLAGS_DEL) continue; // stubs and ended records are not active
     if (head->left != nullptr && (head->left->flags & VEK_ACTIVE_FLAGS_IN_HORIZ)) continue; // not a run's head
@@ -1127,6 +1163,8 @@ static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
 // insertion rule of vek_svp_intersect_add_horiz rebuilds it.
 static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   VekActiveSeg *p = ctx->horiz_first;
+  // Bound: the entries of the commit list m; the rebuild below takes m^2
+  // at worst, and runs only for a list out of order by a few ulps.
   while (p != nullptr && p->horiz_right != nullptr && !horiz_after(p, p->horiz_right)) p = p->horiz_right;
   if (p == nullptr || p->horiz_right == nullptr) return;
   VekActiveSeg *rest = ctx->horiz_first;
@@ -1161,6 +1199,7 @@ static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs
   VekSvpWriter *out = ctx->out;
   // The leftmost active record at x, and the winding number left of it.
   VekActiveSeg *left;
+  // Bound (both loops): the records at x.
   for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
   int winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
   for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
@@ -1225,6 +1264,8 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   int horiz_wind = 0;
   double last_x = 0;
   VekActiveSeg *seg = ctx->horiz_first;
+  // Bound: the entries of the commit list, each passed once by the inner
+  // loop.
   while (seg != nullptr) {
     double x = seg->horiz_x;
 
@@ -1335,6 +1376,17 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   ctx->in_curs = 0;
   ctx->free_points = nullptr;
   ctx->blocks = nullptr;
+  ctx->n_active = 0;
+  ctx->n_breaks = 0;
+  // The budget of break points.  With P pieces in all, exact arithmetic
+  // gives at most P (P - 1) / 2 crossings of two records (two break points
+  // each) and at most P cuts at each of the P ends: 2 P^2 break points.
+  // Rounding can make a pair cross again further down; kBreakBudgetFactor
+  // times that leaves ample room for it, and still ends every run.
+  long long n_pieces = 0;
+  for (int i = 0; i < in->n_segs; i++) n_pieces += in->segs[i].n_points - 1;
+  double budget = static_cast<double>(kBreakBudgetFactor) * (2.0 * n_pieces * n_pieces + 1024);
+  ctx->max_breaks = budget < 4e18 ? static_cast<long long>(budget) : 4000000000000000000LL;
 
   VekPriPoint *first_point = vek_svp_intersect_new_point(ctx);
   first_point->x = in->segs[0].points[0].x;
@@ -1343,6 +1395,9 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   ctx->y = first_point->y;
   vek_pri_insert(ctx->pq, first_point);
 
+  // Bound: every event is an input point or a break point, and the break
+  // points are limited by max_breaks.  Each event's work is bounded by the
+  // loops it runs, named at each.
   while (!vek_pri_empty(ctx->pq)) {
     VekPriPoint *pri_point = vek_pri_choose(ctx->pq);
     VekActiveSeg *seg = static_cast<VekActiveSeg *>(pri_point->user_data);

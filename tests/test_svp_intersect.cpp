@@ -228,6 +228,7 @@ struct Ctx {
     ctx.out = &out.super;
     ctx.pq = vek_pri_new();
     ctx.y = y;
+    ctx.max_breaks = 1 << 20;
   }
   ~Ctx() {
     vek_pri_free(ctx.pq);
@@ -257,6 +258,7 @@ struct Ctx {
       s->left->right = s;
     else
       ctx.active_head = s;
+    ctx.n_active++;
     segs.push_back(s);
     return s;
   }
@@ -446,6 +448,22 @@ TEST(CrossingTests, CrossingBelowTheLineBreaksBothAndSwapsNothing) {
   std::vector<VekPriPoint> ev = c.events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_DOUBLE_EQ(ev[0].y, 2);
+}
+
+TEST(CrossingTests, BreakPointsBeyondTheRunsBudgetAreNotPushed) {
+  // The budget that bounds a run: once spent, crossings stay uncut (one
+  // warning) instead of feeding the queue without end.
+  Ctx c(0);
+  c.ctx.max_breaks = 1;
+  VekActiveSeg *l = c.seg_on({0, 0}, {4, 4});
+  VekActiveSeg *r = c.seg_on({4, 0}, {0, 4});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vek_svp_intersect_test_cross(&c.ctx, l, r, VEK_BREAK_LEFT | VEK_BREAK_RIGHT), 0);
+  vek_svp_intersect_push_pt(&c.ctx, l, 3, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vek_svp_intersector: more than 1 break points, further crossings left uncut\n");
+  EXPECT_EQ(l->n_stack + r->n_stack, 3);
+  EXPECT_EQ(c.events().size(), 1u);
 }
 
 TEST(CrossingTests, CrossingAboveTheRightTopIsMovedThere) {
