@@ -992,33 +992,49 @@ TEST(SweepHostile, CrossingBelowTheLeftRecordsBreakPointIsTakenAtItsEnd) {
 }
 
 TEST(SweepHostile, EdgeThatRisesByAFewUlpsIsSweptAsHorizontal) {
-  // A five-pointed star made with trigonometry: the edge between its two
-  // side points rises by 1.4e-14.  The records crossing it could not be cut
-  // where they cross, and the result lost the right-hand point (non-zero
-  // area 7836 instead of 9093).  It must fill as the same star with that
-  // edge exactly horizontal.
-  const double y_left = 77.188470506254703, y_right = 77.188470506254717;
-  auto star = [&](double y_r) -> Contour {
-    return {{100, 15},
-            {152.90067270632258, 177.81152949374527},
-            {14.404913533436186, y_left},
-            {185.59508646656383, y_r},
-            {47.09932729367744, 177.8115294937453}};
+  // Five-pointed stars made with trigonometry: the edge between the two
+  // side points rises by about 1e-14.  The records crossing it could not be
+  // cut where they cross, and the result lost a point of the star (non-zero
+  // area 7836 instead of 9093, 1701 instead of 1796).  Each must fill as the
+  // same star with that edge exactly horizontal.
+  struct Case {
+    Contour star;
+    double y_flat;       // the edge's right end at its left end's y
+    double nonzero_area; // of the regular star
   };
-  VekSvp *in = svp_of_contours({star(y_right)}), *flat = svp_of_contours({star(y_left)});
-  for (VekWindRule rule : kRules) {
-    VekSvp *out = intersect(in, rule), *want = intersect(flat, rule);
-    EXPECT_EQ(svp_test::svp_check_valid(out), "") << "rule " << rule;
-    EXPECT_NEAR(oracle_svp_area(out), oracle_svp_area(want), 1e-6) << "rule " << rule;
-    EXPECT_EQ(vek_svp_point_wind(out, 170, 80), vek_svp_point_wind(want, 170, 80)) << "rule " << rule;
-    vek_svp_free(out);
-    vek_svp_free(want);
+  const Case cases[] = {
+      {{{100, 15},
+        {152.90067270632258, 177.81152949374527},
+        {14.404913533436186, 77.188470506254703},
+        {185.59508646656383, 77.188470506254717},
+        {47.09932729367744, 177.8115294937453}},
+       77.188470506254703,
+       9092.8},
+      {{{50, 10},
+        {73.511410091698934, 82.360679774997891},
+        {11.957739348193854, 37.639320225002109},
+        {88.042260651806146, 37.639320225002102},
+        {26.48858990830108, 82.360679774997891}},
+       37.639320225002109,
+       1796.1},
+  };
+  for (const Case &c : cases) {
+    Contour flat = c.star;
+    flat[3].y = c.y_flat;
+    VekSvp *in = svp_of_contours({c.star}), *in_flat = svp_of_contours({flat});
+    for (VekWindRule rule : kRules) {
+      VekSvp *out = intersect(in, rule), *want = intersect(in_flat, rule);
+      EXPECT_EQ(svp_test::svp_check_valid(out), "") << "rule " << rule;
+      EXPECT_NEAR(oracle_svp_area(out), oracle_svp_area(want), 1e-6) << "rule " << rule;
+      if (rule == VEK_WIND_RULE_NONZERO) {
+        EXPECT_NEAR(oracle_svp_area(out), c.nonzero_area, 0.1);
+      }
+      vek_svp_free(out);
+      vek_svp_free(want);
+    }
+    vek_svp_free(in);
+    vek_svp_free(in_flat);
   }
-  VekSvp *nonzero = intersect(in, VEK_WIND_RULE_NONZERO);
-  EXPECT_NEAR(oracle_svp_area(nonzero), 9092.8, 0.1);
-  vek_svp_free(nonzero);
-  vek_svp_free(in);
-  vek_svp_free(flat);
 }
 
 TEST(SweepHostile, StrokeOfAHugeWidthEnds) {
