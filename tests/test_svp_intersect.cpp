@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -869,6 +870,81 @@ TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
     vek_svp_free(out);
     vek_svp_free(in);
   }
+}
+
+// ---- Generic input keeps its output ----------------------------------------------
+
+// A writer that folds its calls (FNV-1a over the bytes of each call's kind
+// and arguments) into one hash.
+struct HashWriter {
+  VekSvpWriter super;
+  uint64_t hash = 1469598103934665603ull;
+  int n = 0;
+
+  static HashWriter *of(VekSvpWriter *w) { return reinterpret_cast<HashWriter *>(w); }
+  void mix(const void *p, size_t size) {
+    const unsigned char *c = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < size; i++) hash = (hash ^ c[i]) * 1099511628211ull;
+  }
+  static int add_segment(VekSvpWriter *w, int wind_left, int delta_wind, double x, double y) {
+    HashWriter *h = of(w);
+    int kind = 1;
+    h->mix(&kind, 4), h->mix(&wind_left, 4), h->mix(&delta_wind, 4), h->mix(&x, 8), h->mix(&y, 8);
+    return h->n++;
+  }
+  static void add_point(VekSvpWriter *w, int id, double x, double y) {
+    int kind = 2;
+    of(w)->mix(&kind, 4), of(w)->mix(&id, 4), of(w)->mix(&x, 8), of(w)->mix(&y, 8);
+  }
+  static void close_segment(VekSvpWriter *w, int id) {
+    int kind = 3;
+    of(w)->mix(&kind, 4), of(w)->mix(&id, 4);
+  }
+  HashWriter() : super{add_segment, add_point, close_segment} {}
+};
+
+// Generic polygons within +-1e6 (random vertices, stars; sizes 1 to 1e6)
+// give the writer exactly the calls that the intersector made before it
+// learnt to scale, merge close y values and bound its work: the hashes were
+// taken from that version.
+TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
+  struct Case {
+    PolyKind kind;
+    int seed;
+    uint64_t hash;
+    int n_segs;
+  };
+  const Case cases[] = {
+      {PolyKind::Random, 0, 0x61574bbba73505d4ull, 342}, {PolyKind::Random, 1, 0x8665bf374f9335f4ull, 278},
+      {PolyKind::Random, 2, 0x61d77379888684e6ull, 100}, {PolyKind::Random, 3, 0xb4651786d178df69ull, 1919},
+      {PolyKind::Random, 4, 0x94ddf08063ed8cd5ull, 945}, {PolyKind::Random, 5, 0x98ed6130be8b708aull, 64},
+      {PolyKind::Random, 6, 0x541e33df740a49e9ull, 178}, {PolyKind::Random, 7, 0xfca91355f07769f4ull, 1761},
+      {PolyKind::Random, 8, 0xcb628642eed1354aull, 390}, {PolyKind::Random, 9, 0x8fcf22741fb828cbull, 1841},
+      {PolyKind::Star, 0, 0xc38d59cbfbd3a1e6ull, 114},   {PolyKind::Star, 1, 0x65d3525feff5e735ull, 338},
+      {PolyKind::Star, 2, 0x2a291d530d736273ull, 282},   {PolyKind::Star, 3, 0xc223abd1ff82dd99ull, 2},
+      {PolyKind::Star, 4, 0x115375d000c27920ull, 2202},  {PolyKind::Star, 5, 0x5c9f895a2f847675ull, 47},
+      {PolyKind::Star, 6, 0xfb60a066335cd79bull, 1515},  {PolyKind::Star, 7, 0x6b19da2b705dadbdull, 282},
+      {PolyKind::Star, 8, 0x3e4374c54b6da85cull, 231},   {PolyKind::Star, 9, 0x6bbe18177416fd21ull, 230},
+  };
+  const double sizes[] = {1, 100, 1024, 1e6, 8};
+  for (const Case &c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(c.seed * 31 + static_cast<int>(c.kind)));
+    int n = 3 + static_cast<int>(rng() % 60);
+    VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, c.kind, n, sizes[c.seed % 5]));
+    HashWriter h;
+    vek_svp_intersector(in, &h.super);
+    EXPECT_EQ(h.hash, c.hash) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
+    EXPECT_EQ(h.n, c.n_segs) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
+    vek_svp_free(in);
+  }
+  // The 2000-vertex polygon of the benchmarks' kind: 931 309 segments.
+  std::mt19937 rng(0);
+  VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, PolyKind::Random, 2000, 1024));
+  HashWriter h;
+  vek_svp_intersector(in, &h.super);
+  EXPECT_EQ(h.hash, 0x2216a38abe5785d3ull);
+  EXPECT_EQ(h.n, 931309);
+  vek_svp_free(in);
 }
 
 // ---- Hostile input: the cases of a hostile caller, each as it was found ------------------
