@@ -443,4 +443,63 @@ BENCHMARK(BM_VekBooleanFromVertices)->DenseRange(0, 1)->Unit(benchmark::kMillise
 BENCHMARK(BM_ClipperExecute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperAddExecute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+// ---- A random polygon cleaned under the non-zero rule ---------------------------
+
+// 2000 vertices uniform in the canvas, closed: about 460 000 self-crossings.
+const std::vector<VekPoint> &random_polygon_points() {
+  static const std::vector<VekPoint> p = [] {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> u(0, kSide);
+    std::vector<VekPoint> pts;
+    for (int i = 0; i < 2000; i++) pts.push_back({u(rng), u(rng)});
+    return pts;
+  }();
+  return p;
+}
+
+// libvek: vek_svp_from_vpath, then the intersector with the non-zero
+// rewinding writer, from the vertices each time.
+void BM_VekCleanRandomPolygon(benchmark::State &state) {
+  const std::vector<VekVpath> vp = closed_polygon(random_polygon_points());
+  VekSvp *r = vek_clean(random_polygon_points());
+  state.counters["area"] = svp_area(r);
+  state.counters["segs_out"] = r->n_segs;
+  vek_svp_free(r);
+  for (auto _ : state) {
+    VekSvp *raw = vek_svp_from_vpath(vp.data());
+    VekSvpWriter *writer = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+    vek_svp_intersector(raw, writer);
+    vek_svp_free(raw);
+    r = vek_svp_writer_rewind_reap(writer);
+    benchmark::DoNotOptimize(r->n_segs);
+    vek_svp_free(r);
+  }
+}
+
+// Clipper on the same vertices times 1000, rounded: state.range(0) 0 runs
+// SimplifyPolygon, 1 a Union of the one path, both with pftNonZero.
+void BM_ClipperCleanRandomPolygon(benchmark::State &state) {
+  const ClipperLib::Path path = clipper_path(random_polygon_points());
+  ClipperLib::Paths out;
+  for (auto _ : state) {
+    out.clear();
+    if (state.range(0) == 0) {
+      ClipperLib::SimplifyPolygon(path, out, ClipperLib::pftNonZero);
+    } else {
+      ClipperLib::Clipper c;
+      c.AddPath(path, ClipperLib::ptSubject, true);
+      c.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  double area = 0, points = 0;
+  for (const ClipperLib::Path &p : out) area += ClipperLib::Area(p), points += static_cast<double>(p.size());
+  state.counters["area"] = std::fabs(area) / 1e6;
+  state.counters["points_out"] = points;
+  state.SetLabel(state.range(0) == 0 ? "SimplifyPolygon" : "Union");
+}
+
+BENCHMARK(BM_VekCleanRandomPolygon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipperCleanRandomPolygon)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 } // namespace
