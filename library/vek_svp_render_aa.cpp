@@ -95,6 +95,8 @@ constexpr size_t kInitialSteps = 64;
 // a time (fewer when the window is narrower).
 constexpr size_t kColumnsPerWord = 64;
 constexpr size_t kInitialCellWords = 16;
+// Cell words kept in the iterator's own block (128 columns).
+constexpr size_t kInlineCellWords = 2;
 
 double piece_slope(const VekPoint *p0, const VekPoint *p1) {
   double dy = p1->y - p0->y;
@@ -130,6 +132,19 @@ struct IterImpl {
   int64_t cell_x;
   size_t cell_words;
   size_t word_lo, word_hi; // the words touched in this scan line: [lo, hi)
+  // The last scan line again, when every active piece in it was vertical
+  // and spanned it: the next line is the same if nothing activates and
+  // every piece spans it too.  A copy, as callers may write to the steps.
+  bool repeat_valid;
+  int repeat_start;
+  // Room in the iterator's own block for the steps and cells of a narrow
+  // window, so that a small shape costs one allocation.
+  VekSvpRenderAAStep *inline_steps;
+  uint32_t *inline_val;
+  uint64_t *inline_bits;
+  size_t inline_words;
+  VekSvpRenderAAStep *repeat_steps;
+  size_t repeat_n, repeat_cap;
 };
 
 IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *>(iter); }
@@ -137,8 +152,23 @@ IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *
 [[gnu::noinline]] void grow_steps(IterImpl *it, size_t need) {
   size_t cap = it->steps_cap * 2;
   if (cap < need) cap = need;
-  it->pub.steps = vek_renew(it->pub.steps, cap);
+  if (it->pub.steps == it->inline_steps) {
+    it->pub.steps = vek_new<VekSvpRenderAAStep>(cap);
+    if (it->steps_cap) std::memcpy(it->pub.steps, it->inline_steps, it->steps_cap * sizeof *it->inline_steps);
+  } else {
+    it->pub.steps = vek_renew(it->pub.steps, cap);
+  }
   it->steps_cap = cap;
+}
+
+// Frees what the iterator allocated beside its block.
+void free_outside_block(IterImpl *it) {
+  if (it->pub.steps != it->inline_steps) free(it->pub.steps);
+  if (it->cell_val != it->inline_val) {
+    free(it->cell_val);
+    free(it->cell_bits);
+  }
+  free(it->repeat_steps);
 }
 
 // Makes the cells cover column x (x0 <= x < x1), keeping their contents.
@@ -162,8 +192,15 @@ IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *
   new_b = new_a + want <= total ? new_a + want : total;
   new_a = new_b - want;
   const size_t words = new_b - new_a;
-  uint32_t *val = vek_new<uint32_t>(words * kColumnsPerWord);
-  uint64_t *bits = vek_new<uint64_t>(words);
+  uint32_t *val;
+  uint64_t *bits;
+  if (it->inline_val && it->cell_words == 0 && words <= it->inline_words) {
+    val = it->inline_val; // the first cells of a narrow window
+    bits = it->inline_bits;
+  } else {
+    val = vek_new<uint32_t>(words * kColumnsPerWord);
+    bits = vek_new<uint64_t>(words);
+  }
   std::memset(val, 0, words * kColumnsPerWord * sizeof *val);
   std::memset(bits, 0, words * sizeof *bits);
   if (it->cell_words) {
@@ -175,8 +212,10 @@ IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *
       it->word_hi += shift;
     }
   }
-  free(it->cell_val);
-  free(it->cell_bits);
+  if (it->cell_val != it->inline_val) {
+    free(it->cell_val);
+    free(it->cell_bits);
+  }
   it->cell_val = val;
   it->cell_bits = bits;
   it->cell_x = x0 + static_cast<int64_t>(new_a * kColumnsPerWord);
@@ -228,6 +267,48 @@ struct Line {
     if (w >= it->word_hi) it->word_hi = w + 1;
   }
 
+  // Adds value(ix) to the columns ix = from .. to - 1 (from < to, all in
+  // [x0, x1)); the same as add for each of them, with the checks done once
+  // for the range.
+  template <typename Value> void add_columns(int from, int to, Value &&value) {
+    if (!in_cells && (n == 0 || steps[n - 1].x < from)) {
+      size_t count = static_cast<size_t>(to - from);
+      if (n + count > it->steps_cap) {
+        grow_steps(it, n + count);
+        steps = it->pub.steps;
+      }
+      for (int ix = from; ix < to; ix++, n++) {
+        steps[n].x = ix;
+        steps[n].delta = static_cast<int>(value(ix));
+      }
+      return;
+    }
+    if (!in_cells) {
+      add(from, value(from)); // merges with the last step or leaves the list
+      if (++from == to) return;
+      if (!in_cells) {
+        add_columns(from, to, value);
+        return;
+      }
+    }
+    // Cover both ends (growing keeps what is covered), then add directly.
+    if (static_cast<uint64_t>(static_cast<int64_t>(from) - it->cell_x) >= it->cell_words * kColumnsPerWord)
+      grow_cells(it, from);
+    if (static_cast<uint64_t>(static_cast<int64_t>(to - 1) - it->cell_x) >= it->cell_words * kColumnsPerWord)
+      grow_cells(it, to - 1);
+    const size_t c0 = static_cast<size_t>(static_cast<int64_t>(from) - it->cell_x);
+    uint32_t *val = it->cell_val + c0;
+    uint64_t *bits = it->cell_bits;
+    for (int ix = from; ix < to; ix++, val++) {
+      size_t c = c0 + static_cast<size_t>(ix - from);
+      *val += value(ix);
+      bits[c / kColumnsPerWord] |= uint64_t{1} << (c % kColumnsPerWord);
+    }
+    const size_t w0 = c0 / kColumnsPerWord, w1 = (c0 + static_cast<size_t>(to - from) - 1) / kColumnsPerWord;
+    if (w0 < it->word_lo) it->word_lo = w0;
+    if (w1 >= it->word_hi) it->word_hi = w1 + 1;
+  }
+
   // The steps so far into the cells; from here on everything goes there.
   [[gnu::noinline]] void to_cells() {
     in_cells = true;
@@ -239,14 +320,13 @@ struct Line {
   [[gnu::noinline]] void sweep() {
     uint64_t *bits = it->cell_bits;
     uint32_t *val = it->cell_val;
-    size_t count = 0;
-    for (size_t w = it->word_lo; w < it->word_hi; w++) count += static_cast<size_t>(std::popcount(bits[w]));
-    if (count > it->steps_cap) grow_steps(it, count);
-    steps = it->pub.steps;
     n = 0;
     for (size_t w = it->word_lo; w < it->word_hi; w++) {
       uint64_t b = bits[w];
+      if (!b) continue;
       bits[w] = 0;
+      if (n + kColumnsPerWord > it->steps_cap) grow_steps(it, n + kColumnsPerWord);
+      steps = it->pub.steps;
       while (b) {
         size_t c = w * kColumnsPerWord + static_cast<size_t>(std::countr_zero(b));
         b &= b - 1;
@@ -256,6 +336,7 @@ struct Line {
         n++;
       }
     }
+    steps = it->pub.steps;
     it->word_lo = SIZE_MAX;
     it->word_hi = 0;
   }
@@ -366,10 +447,13 @@ inline void render_piece(Line &line, int x0, int x1, double delta, double s, dou
     ix = ix_min + 1;
   }
   int end = ix_max < x1 ? ix_max : x1;
-  for (; ix < end; ix++) {
-    uint32_t this_ = trunc_u32((ix + 0.5 - x_min) * rs * s);
-    line.add(ix, this_ - last);
-    last = this_;
+  if (ix < end) {
+    line.add_columns(ix, end, [&](int c) {
+      uint32_t this_ = trunc_u32((c + 0.5 - x_min) * rs * s);
+      uint32_t d = this_ - last;
+      last = this_;
+      return d;
+    });
   }
   if (ix_max < x1) {
     double t = x_max - ix_max;
@@ -432,6 +516,19 @@ void merge_batch(IterImpl *it, int from, int n) {
   iter->active = out;
 }
 
+// Keeps a copy of a scan line that the next may repeat.
+[[gnu::noinline]] void remember_line(IterImpl *it, const Line &line) {
+  if (line.n > it->repeat_cap) {
+    free(it->repeat_steps);
+    it->repeat_cap = line.n;
+    it->repeat_steps = vek_new<VekSvpRenderAAStep>(line.n);
+  }
+  if (line.n) std::memcpy(it->repeat_steps, line.steps, line.n * sizeof *line.steps);
+  it->repeat_n = line.n;
+  it->repeat_start = static_cast<int>(line.start);
+  it->repeat_valid = true;
+}
+
 // One scan line.  Without kShortcut the pieces that span the scan line
 // take the general band loop, the plain path that the shortcut is tested
 // against.  kOrdered selects the active list's mode.  Returns false when
@@ -451,6 +548,28 @@ template <bool kShortcut, bool kOrdered>
   double *piece_dxdy = iter->piece_dxdy;
   int n_active = iter->n_active;
   int next_seg = iter->next_seg;
+
+  // A repeat of the last scan line (see IterImpl::repeat_valid).
+  if (kShortcut && it->repeat_valid) {
+    bool same = !(next_seg < svp->n_segs && svp->segs[next_seg].bbox.y0 < y_next);
+    const int *active = iter->active;
+    for (int k = 0; same && k < n_active; k++) {
+      const VekSvpSeg *seg = &svp->segs[active[k]];
+      const int c = piece_ix[active[k]];
+      same = seg->points[c].y <= y && seg->points[c + 1].y >= y_next;
+    }
+    if (same) {
+      if (it->repeat_n > it->steps_cap) grow_steps(it, it->repeat_n);
+      if (it->repeat_n) std::memcpy(iter->steps, it->repeat_steps, it->repeat_n * sizeof *iter->steps);
+      *p_start = it->repeat_start;
+      *p_steps = iter->steps;
+      *p_n_steps = static_cast<int>(it->repeat_n);
+      if (iter->y < INT_MAX) iter->y++;
+      it->lines_done++;
+      return true;
+    }
+    it->repeat_valid = false;
+  }
 
   // Phase 1: activate the segments that start above the bottom edge.
   const int n_before = n_active;
@@ -479,6 +598,7 @@ template <bool kShortcut, bool kOrdered>
   int *active = iter->active;
   Line line{it, iter->steps, 0, false, kCoverageBias, 0, 0};
   int kept = 0;
+  bool repeatable = kShortcut && n_active == n_before;
   for (int k = 0; k < n_active; k++) {
     int si = active[k];
     const VekSvpSeg *seg = &svp->segs[si];
@@ -492,10 +612,12 @@ template <bool kShortcut, bool kOrdered>
     // on the same piece; this does the same directly.
     if (kShortcut && c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
       accumulate_band(line, x0, x1, s, 0.0, 1.0, 1.0, piece_x[si], piece_dxdy[si]);
+      repeatable = repeatable && piece_dxdy[si] == 0.0;
       piece_x[si] += piece_dxdy[si];
       active[kept++] = si;
       continue;
     }
+    repeatable = false;
     bool advanced = false;
     while (c < last_point && points[c].y < y_next) {
       advanced = true;
@@ -519,6 +641,7 @@ template <bool kShortcut, bool kOrdered>
     active[kept++] = si;
   }
   if (line.in_cells) line.sweep();
+  if (repeatable && kept == n_active) remember_line(it, line);
 
   *p_start = static_cast<int>(line.start);
   *p_steps = line.steps;
@@ -541,6 +664,7 @@ template <bool kShortcut, bool kOrdered>
   iter->n_active = 0;
   it->ordered = true;
   it->lines_done = 0;
+  it->repeat_valid = false;
   int start, n_steps;
   VekSvpRenderAAStep *steps;
   for (int64_t k = 0; k < lines; k++) compute_scan_line<true, true>(it, &start, &steps, &n_steps);
@@ -558,19 +682,30 @@ template <bool kShortcut>
 } // namespace
 
 VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
-  // One block: the record, then the three int arrays, then the two double
-  // arrays (at a multiple of 8 bytes, as the ints come in an even count
-  // when n_segs is rounded up to even).
+  // One block: the record; the three int arrays; the two double arrays
+  // (at a multiple of 8 bytes: n_segs is rounded up to even); the first
+  // cells (their bits, then their values); the first steps.
   size_t n_segs = svp->n_segs > 0 ? static_cast<size_t>(svp->n_segs) : 0;
   size_t n_even = n_segs + (n_segs & 1);
+  int64_t width = static_cast<int64_t>(x1) - x0;
+  size_t max_steps = width > 0 ? static_cast<size_t>(width) : 0;
+  size_t n_steps = max_steps < kInitialSteps ? max_steps : kInitialSteps;
+  size_t total_words = (max_steps + kColumnsPerWord - 1) / kColumnsPerWord;
+  size_t cell_words = total_words < kInlineCellWords ? total_words : kInlineCellWords;
   size_t head = (sizeof(IterImpl) + 7) / 8 * 8;
-  char *block = static_cast<char *>(vek_xmalloc(head + n_even * (3 * sizeof(int) + 2 * sizeof(double)) + 8));
+  size_t seg_bytes = n_even * (3 * sizeof(int) + 2 * sizeof(double));
+  size_t cell_bytes = cell_words * (sizeof(uint64_t) + kColumnsPerWord * sizeof(uint32_t));
+  char *block = static_cast<char *>(vek_xmalloc(head + seg_bytes + cell_bytes + n_steps * sizeof(VekSvpRenderAAStep)));
   IterImpl *it = new (block) IterImpl{};
   int *ints = reinterpret_cast<int *>(block + head);
   double *doubles = reinterpret_cast<double *>(block + head + 3 * n_even * sizeof(int));
-  int64_t width = static_cast<int64_t>(x1) - x0;
-  size_t max_steps = width > 0 ? static_cast<size_t>(width) : 0;
-  it->steps_cap = max_steps < kInitialSteps ? max_steps : kInitialSteps;
+  char *cells = block + head + seg_bytes;
+  it->inline_bits = reinterpret_cast<uint64_t *>(cells);
+  it->inline_val = reinterpret_cast<uint32_t *>(cells + cell_words * sizeof(uint64_t));
+  it->inline_words = cell_words;
+  std::memset(cells, 0, cell_bytes);
+  it->inline_steps = reinterpret_cast<VekSvpRenderAAStep *>(cells + cell_bytes);
+  it->steps_cap = n_steps;
   VekSvpRenderAAIter *iter = &it->pub;
   iter->svp = svp;
   iter->x0 = x0;
@@ -582,7 +717,7 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   iter->piece_ix = ints + n_even;
   iter->piece_x = doubles;
   iter->piece_dxdy = doubles + n_even;
-  iter->steps = vek_new<VekSvpRenderAAStep>(it->steps_cap);
+  iter->steps = it->inline_steps;
   it->scratch = ints + 2 * n_even;
   it->y0 = y0;
   it->word_lo = SIZE_MAX;
@@ -601,9 +736,7 @@ void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, V
 void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter) {
   if (!iter) return;
   IterImpl *it = impl_of(iter);
-  free(iter->steps);
-  free(it->cell_val);
-  free(it->cell_bits);
+  free_outside_block(it);
   free(it);
 }
 

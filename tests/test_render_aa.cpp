@@ -363,8 +363,10 @@ TEST(RenderAA, MatchesTheLegacyIterator) {
         const auto &w = want[static_cast<size_t>(y - c.y0)];
         ASSERT_EQ(start, w.start) << c.what << ", " << how << ", seed " << seed << " y " << y;
         ASSERT_EQ(static_cast<size_t>(n), w.steps.size()) << c.what << ", " << how << ", seed " << seed << " y " << y;
-        ASSERT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0)
-            << c.what << ", " << how << ", seed " << seed << " y " << y;
+        if (n > 0) {
+          ASSERT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0)
+              << c.what << ", " << how << ", seed " << seed << " y " << y;
+        }
       };
       VekSvpRenderAAIter *fast = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
       VekSvpRenderAAIter *plain = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
@@ -388,6 +390,8 @@ TEST(RenderAA, MatchesTheLegacyIterator) {
             auto *d = static_cast<Data *>(p);
             d->calls++;
             (*d->fn)(y, start, steps, n, "callback");
+            // The steps are the callback's to scribble on.
+            for (int k = 0; k < n; k++) steps[k] = {INT_MIN, 12345};
           },
           &data);
       EXPECT_EQ(data.calls, c.y1 > c.y0 ? c.y1 - c.y0 : 0);
