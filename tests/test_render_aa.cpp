@@ -363,10 +363,10 @@ TEST(RenderAA, MatchesTheLegacyIterator) {
         const auto &w = want[static_cast<size_t>(y - c.y0)];
         ASSERT_EQ(start, w.start) << c.what << ", " << how << ", seed " << seed << " y " << y;
         ASSERT_EQ(static_cast<size_t>(n), w.steps.size()) << c.what << ", " << how << ", seed " << seed << " y " << y;
-        if (n > 0) {
-          ASSERT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0)
-              << c.what << ", " << how << ", seed " << seed << " y " << y;
-        }
+        // An empty line may come with null step arrays, which memcmp must not see.
+        if (w.steps.empty()) return;
+        ASSERT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0)
+            << c.what << ", " << how << ", seed " << seed << " y " << y;
       };
       VekSvpRenderAAIter *fast = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
       VekSvpRenderAAIter *plain = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
