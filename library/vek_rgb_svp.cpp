@@ -94,8 +94,14 @@ void vek_rgb_svp_callback(void *callback_data, int y, int start, VekSvpRenderAAS
     const int k = vek_coverage_index(Map{}(sum));
     int rgb = table[k];
     if (rgb < 0) rgb = table[k] = data->recipe.colour(k);
-    vek_rgb_fill_run(row + offset * 3, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                     static_cast<uint8_t>(rgb), n);
+    uint8_t *p = row + offset * 3;
+    if (n == 1) { // an edge pixel, the most common run of a small shape
+      p[0] = static_cast<uint8_t>(rgb >> 16);
+      p[1] = static_cast<uint8_t>(rgb >> 8);
+      p[2] = static_cast<uint8_t>(rgb);
+      return;
+    }
+    vek_rgb_fill_run(p, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), n);
   });
 }
 
