@@ -456,6 +456,23 @@ void BM_VekWalkRule(benchmark::State &state) {
   state.SetLabel(kWalkNames[style]);
 }
 
+// The same with the background cleared first and the stroke composited
+// over it (vek_rgb_svp_alpha_rule, opaque), as AGG draws it.
+void BM_VekWalkRuleOver(benchmark::State &state) {
+  const int style = static_cast<int>(state.range(0));
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    VekVpath *outline = walk_outline(style);
+    VekSvp *svp = vek_svp_from_vpath(outline);
+    std::memset(buf.data(), 0, buf.size());
+    vek_rgb_svp_alpha_rule(svp, VEK_WIND_RULE_NONZERO, 0, 0, kSide, kSide, (kFg << 8) | 0xff, buf.data(), kVekStride);
+    vek_svp_free(svp);
+    std::free(outline);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kWalkNames[style]);
+}
+
 void BM_CairoPoly(benchmark::State &state) {
   Cairo c;
   for (auto _ : state) {
@@ -549,6 +566,7 @@ BENCHMARK(BM_VekPolyIntersectedRenderOnly)->DenseRange(0, 1)->Unit(benchmark::kM
 BENCHMARK(BM_CairoPoly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekWalkClean)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekWalkRule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekWalkRuleOver)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoWalk)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekCircles64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoCircles64)->Unit(benchmark::kMicrosecond);

@@ -46,7 +46,9 @@
 // merged into place by its x so that the steps mostly stay in order, and
 // nothing searches the list.  Ordered: each activation goes in front of
 // the first entry whose x is not smaller than its key, the order that fixes
-// the start values.  A scan line of the unordered mode that has more than
+// the start values; a scan line's activations are placed together, each by
+// a binary search and a max tree (insert_batch_ordered), so that many
+// activations into a long list cost no search of it each.  A scan line of the unordered mode that has more than
 // one start contribution, one of them truncated, switches the iterator to
 // the ordered mode for good: it restarts at its first scan line and
 // replays the lines computed so far in order, which rebuilds the list the
@@ -88,6 +90,10 @@ constexpr double kKeyDy = 0.001;
 // the unordered list; a longer batch is appended as it comes (its steps go
 // through the cells).
 constexpr int kMergeBatch = 32;
+// In the ordered mode, batches up to this many activations, or into a list
+// up to this long, are inserted one at a time.
+constexpr int kSequentialBatch = 4;
+constexpr int kSequentialList = 64;
 // Step capacity of a new iterator (at most the width); the array grows on
 // demand, doubling.
 constexpr size_t kInitialSteps = 64;
@@ -108,13 +114,23 @@ inline double insertion_key(int i, const double *piece_x, const double *piece_dx
 }
 
 // Inserts segment i in front of the first active entry whose piece_x is not
-// smaller than i's key; the caller increases n_active afterwards.
-void vek_svp_render_insert_active(int i, int *active, int n_active, const double *piece_x, const double *piece_dxdy) {
-  double key = insertion_key(i, piece_x, piece_dxdy);
+// smaller than i's key; the caller increases n_active afterwards.  active_x
+// holds the active entries' piece_x in list order (kept beside the list so
+// that the search reads one contiguous array, four entries a turn) and
+// takes i's in the same place.
+void vek_svp_render_insert_active(int i, int *active, double *active_x, int n_active, const double *piece_x,
+                                  const double *piece_dxdy) {
+  const double key = insertion_key(i, piece_x, piece_dxdy);
   int k = 0;
-  while (k < n_active && piece_x[active[k]] < key) k++;
-  std::memmove(active + k + 1, active + k, static_cast<size_t>(n_active - k) * sizeof(int));
+  while (k + 4 <= n_active &&
+         ((active_x[k] < key) & (active_x[k + 1] < key) & (active_x[k + 2] < key) & (active_x[k + 3] < key)))
+    k += 4;
+  while (k < n_active && active_x[k] < key) k++;
+  const size_t moved = static_cast<size_t>(n_active - k);
+  std::memmove(active + k + 1, active + k, moved * sizeof *active);
+  std::memmove(active_x + k + 1, active_x + k, moved * sizeof *active_x);
   active[k] = i;
+  active_x[k] = piece_x[i];
 }
 
 // The iterator behind the public record, which it starts with.
@@ -124,6 +140,8 @@ struct IterImpl {
   int64_t lines_done; // scan lines computed so far
   bool ordered;       // the active list keeps its insertion order
   int *scratch;       // n_segs entries: the merge of an activation batch
+  double *active_x;   // ordered mode: piece_x of active[k] at the top of scan line y
+  char *order_buf;    // ordered mode: the work arrays of insert_batch_ordered
   size_t steps_cap;   // entries of pub.steps
   // Cells: columns cell_x .. cell_x + 64 * cell_words - 1, cell_x at a
   // multiple of 64 from x0.  Between scan lines every value and bit is 0.
@@ -169,6 +187,7 @@ void free_outside_block(IterImpl *it) {
     free(it->cell_bits);
   }
   free(it->repeat_steps);
+  free(it->order_buf);
 }
 
 // Makes the cells cover column x (x0 <= x < x1), keeping their contents.
@@ -516,6 +535,133 @@ void merge_batch(IterImpl *it, int from, int n) {
   iter->active = out;
 }
 
+// Whether the search of vek_svp_render_insert_active stops at an entry of
+// value v for key: v is not smaller (a NaN stops it too).
+inline bool stops(double v, double key) { return !(v < key); }
+
+// v as a value that is >= key exactly when stops(v, key), for a key that
+// is not NaN: NaN becomes +inf.
+inline double stop_value(double v) { return std::isnan(v) ? HUGE_VAL : v; }
+
+// The first gap in [lo, hi] of the max tree (node covers [lo, hi]) no
+// greater than p whose largest value stops at key, or -1.
+int first_gap(const double *tree, size_t node, int lo, int hi, int p, double key) {
+  if (lo > p || tree[node] < key) return -1;
+  if (lo == hi) return lo;
+  int mid = lo + (hi - lo) / 2;
+  int g = first_gap(tree, 2 * node, lo, mid, p, key);
+  return g >= 0 ? g : first_gap(tree, 2 * node + 1, mid + 1, hi, p, key);
+}
+
+// Ordered mode: the batch active[from .. n) of this scan line's
+// activations (in activation order) goes into active[0 .. from) exactly as
+// inserting them one at a time with vek_svp_render_insert_active would put
+// them, without a linear search per activation.  A new entry j stops at
+// the first entry, in list order, whose value is not smaller than its key:
+// among the old entries that is the first p with prefix maximum >= key (a
+// binary search); before old entry p lie the gaps 0 .. p of new entries
+// placed earlier, and a max tree over the gaps finds the first gap holding
+// one that stops it.  j goes in front of that one, or else at the end of
+// gap p.  The gaps are lists, searched linearly.  Short batches and lists
+// insert one at a time.
+[[gnu::noinline]] void insert_batch_ordered(IterImpl *it, int from, int n) {
+  VekSvpRenderAAIter *iter = &it->pub;
+  int *active = iter->active;
+  double *active_x = it->active_x;
+  const double *piece_x = iter->piece_x, *piece_dxdy = iter->piece_dxdy;
+  const int m = n - from;
+  int *batch = it->scratch;
+  std::memcpy(batch, active + from, static_cast<size_t>(m) * sizeof *batch);
+  if (m <= kSequentialBatch || from <= kSequentialList) {
+    for (int j = 0; j < m; j++) vek_svp_render_insert_active(batch[j], active, active_x, from + j, piece_x, piece_dxdy);
+    return;
+  }
+  // Work arrays, sized once for the whole SVP: prefix maxima (n_segs), the
+  // tree (2 * leaves), gap heads and tails (n_segs + 1 each), next links
+  // and the new list (n_segs each).
+  const size_t n_segs = static_cast<size_t>(iter->svp->n_segs);
+  size_t leaves = 1;
+  while (leaves < n_segs + 1) leaves *= 2;
+  if (!it->order_buf)
+    it->order_buf =
+        static_cast<char *>(vek_xmalloc((n_segs + 2 * leaves) * sizeof(double) + (4 * n_segs + 2) * sizeof(int)));
+  double *pm = reinterpret_cast<double *>(it->order_buf);
+  double *tree = pm + n_segs;
+  int *head = reinterpret_cast<int *>(tree + 2 * leaves);
+  int *tail = head + n_segs + 1;
+  int *next = tail + n_segs + 1;
+  int *out = next + n_segs;
+  const int gaps = from + 1; // gap g lies in front of old entry g; gap from at the end
+  size_t size = 1;
+  while (size < static_cast<size_t>(gaps)) size *= 2;
+  for (size_t k = 1; k < 2 * size; k++) tree[k] = -HUGE_VAL;
+  double run = -HUGE_VAL;
+  for (int k = 0; k < from; k++) {
+    double v = stop_value(active_x[k]);
+    run = v > run ? v : run;
+    pm[k] = run;
+  }
+  for (int g = 0; g < gaps; g++) head[g] = tail[g] = -1;
+  for (int j = 0; j < m; j++) {
+    const int seg = batch[j];
+    const double key = insertion_key(seg, piece_x, piece_dxdy);
+    const double w = piece_x[seg];
+    int g;
+    int before = -1; // the batch entry j goes in front of, or -1: the end of gap g
+    if (std::isnan(key)) {
+      g = 0; // stops at the first entry of all
+      before = head[0];
+    } else {
+      int lo = 0, hi = from; // first old p with pm[p] >= key, from if none
+      while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (pm[mid] >= key)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      g = lo;
+      int found = first_gap(tree, 1, 0, static_cast<int>(size) - 1, lo, key);
+      if (found >= 0) {
+        g = found;
+        before = head[g];
+        while (!stops(piece_x[batch[before]], key)) before = next[before];
+      }
+    }
+    if (before < 0) { // append to gap g
+      next[j] = -1;
+      if (tail[g] < 0)
+        head[g] = j;
+      else
+        next[tail[g]] = j;
+      tail[g] = j;
+    } else if (before == head[g]) {
+      next[j] = before;
+      head[g] = j;
+    } else {
+      int prev = head[g];
+      while (next[prev] != before) prev = next[prev];
+      next[j] = before;
+      next[prev] = j;
+    }
+    // The gap's largest value.
+    size_t node = size + static_cast<size_t>(g);
+    double v = stop_value(w);
+    if (v > tree[node]) {
+      tree[node] = v;
+      for (node /= 2; node >= 1 && tree[node] < v; node /= 2) tree[node] = v;
+    }
+  }
+  // The list: each gap's new entries, then the old entry after it.
+  int k = 0;
+  for (int g = 0; g < gaps; g++) {
+    for (int e = head[g]; e >= 0; e = next[e]) out[k++] = batch[e];
+    if (g < from) out[k++] = active[g];
+  }
+  std::memcpy(active, out, static_cast<size_t>(n) * sizeof *active);
+  for (int i = 0; i < n; i++) active_x[i] = piece_x[active[i]];
+}
+
 // Keeps a copy of a scan line that the next may repeat.
 [[gnu::noinline]] void remember_line(IterImpl *it, const Line &line) {
   if (line.n > it->repeat_cap) {
@@ -583,14 +729,12 @@ template <bool kShortcut, bool kOrdered>
       piece_ix[next_seg] = c;
       piece_dxdy[next_seg] = piece_slope(&points[c], &points[c + 1]);
       piece_x[next_seg] = points[c].x + (y - points[c].y) * piece_dxdy[next_seg];
-      if (kOrdered)
-        vek_svp_render_insert_active(next_seg, iter->active, n_active, piece_x, piece_dxdy);
-      else
-        iter->active[n_active] = next_seg;
+      iter->active[n_active] = next_seg;
       n_active++;
     }
     next_seg++;
   }
+  if (kOrdered && n_active > n_before) insert_batch_ordered(it, n_before, n_active);
   if (!kOrdered && n_active > n_before && n_active - n_before <= kMergeBatch) merge_batch(it, n_before, n_active);
 
   // Phase 2: accumulate every active segment's pieces in this scan line;
@@ -614,6 +758,7 @@ template <bool kShortcut, bool kOrdered>
       accumulate_band(line, x0, x1, s, 0.0, 1.0, 1.0, piece_x[si], piece_dxdy[si]);
       repeatable = repeatable && piece_dxdy[si] == 0.0;
       piece_x[si] += piece_dxdy[si];
+      if (kOrdered) it->active_x[kept] = piece_x[si];
       active[kept++] = si;
       continue;
     }
@@ -638,6 +783,7 @@ template <bool kShortcut, bool kOrdered>
     if (!advanced || points[c].y < y_next) continue;
     piece_ix[si] = c - 1;
     piece_x[si] += piece_dxdy[si];
+    if (kOrdered) it->active_x[kept] = piece_x[si];
     active[kept++] = si;
   }
   if (line.in_cells) line.sweep();
@@ -682,7 +828,7 @@ template <bool kShortcut>
 } // namespace
 
 VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
-  // One block: the record; the three int arrays; the two double arrays
+  // One block: the record; the three int arrays; the three double arrays
   // (at a multiple of 8 bytes: n_segs is rounded up to even); the first
   // cells (their bits, then their values); the first steps.
   size_t n_segs = svp->n_segs > 0 ? static_cast<size_t>(svp->n_segs) : 0;
@@ -693,7 +839,7 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   size_t total_words = (max_steps + kColumnsPerWord - 1) / kColumnsPerWord;
   size_t cell_words = total_words < kInlineCellWords ? total_words : kInlineCellWords;
   size_t head = (sizeof(IterImpl) + 7) / 8 * 8;
-  size_t seg_bytes = n_even * (3 * sizeof(int) + 2 * sizeof(double));
+  size_t seg_bytes = n_even * (3 * sizeof(int) + 3 * sizeof(double));
   size_t cell_bytes = cell_words * (sizeof(uint64_t) + kColumnsPerWord * sizeof(uint32_t));
   char *block = static_cast<char *>(vek_xmalloc(head + seg_bytes + cell_bytes + n_steps * sizeof(VekSvpRenderAAStep)));
   IterImpl *it = new (block) IterImpl{};
@@ -717,6 +863,7 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   iter->piece_ix = ints + n_even;
   iter->piece_x = doubles;
   iter->piece_dxdy = doubles + n_even;
+  it->active_x = doubles + 2 * n_even;
   iter->steps = it->inline_steps;
   it->scratch = ints + 2 * n_even;
   it->y0 = y0;
