@@ -429,6 +429,22 @@ void BM_VekPolyIntersectedRenderOnly(benchmark::State &state) {
   vek_svp_free(clean);
 }
 
+// The even-odd result drawn in a window that cuts it (columns 300 to 1023):
+// pieces left of the window add to the start values, which depend on the
+// order of the active list, so the iterator keeps that order.
+void BM_VekPolyIntersectedRenderCut(benchmark::State &state) {
+  VekSvp *raw = vek_svp_from_vpath(random_polygon().data());
+  VekSvp *clean = vek_intersected(raw, VEK_WIND_RULE_ODDEVEN);
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    vek_rgb_svp_aa(clean, 300, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kRuleNames[1]);
+  vek_svp_free(raw);
+  vek_svp_free(clean);
+}
+
 void BM_VekWalkClean(benchmark::State &state) {
   const int style = static_cast<int>(state.range(0));
   std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
@@ -563,6 +579,7 @@ void BM_MemsetRgbBuffer(benchmark::State &state) {
 BENCHMARK(BM_VekPolyIntersector)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekPolyRule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekPolyIntersectedRenderOnly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekPolyIntersectedRenderCut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPoly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekWalkClean)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekWalkRule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
