@@ -337,7 +337,7 @@ std::vector<PropValue> Cascade::declared(uint32_t element) const {
   auto add = [&](std::string_view name, const std::string &value) {
     if (auto p = find_prop(name)) {
       out.push_back({*p, value});
-    } else if (is_unsupported(name)) {
+    } else if (is_unsupported(name) && trim(value) != "none") {
       std::string key(name);
       warnings_->warn("property " + key, "unsupported property '" + key + "' ignored");
     }

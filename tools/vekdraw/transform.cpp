@@ -16,7 +16,7 @@ Affine multiply(const Affine &a, const Affine &b) {
 Affine translate(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
 Affine scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
 
-Point apply(const Affine &m, Point p) { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
+Point map_point(const Affine &m, Point p) { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
 
 bool is_drawable(const Affine &m) {
   for (double v : m)

@@ -23,6 +23,6 @@ Affine translate(double tx, double ty);
 Affine scale(double sx, double sy);
 // Whether all six entries are finite and the determinant is not zero.
 bool is_drawable(const Affine &m);
-Point apply(const Affine &m, Point p);
+Point map_point(const Affine &m, Point p);
 
 } // namespace vekdraw
