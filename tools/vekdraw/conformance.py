@@ -131,6 +131,11 @@ def main():
             mark = "!" if r.get("worst", 255.0) > WINDOW_REAL else " "
             extra = "  " + r["detail"] if r.get("detail") else ""
             print("  %7.2f %7.2f %s %s%s" % (r.get("mean", 255.0), r.get("worst", 255.0), mark, r["name"], extra))
+    spotty = sorted((r for r in agree if r["worst"] > WINDOW_REAL), key=lambda r: -r["worst"])
+    if spotty:
+        print("\nwithin the mean but with a window over %g:" % WINDOW_REAL)
+        for r in spotty:
+            print("  %7.2f %7.2f   %s" % (r["mean"], r["worst"], r["name"]))
     for r in edge:
         if r["status"] != "clean":
             print("edge test not clean: %s: %s %s" % (r["name"], r["status"], r.get("detail", "")))

@@ -29,7 +29,7 @@ std::vector<Point> mapped_points(const PathData &path, const Affine &m) {
   std::vector<Point> out;
   out.reserve(path.points.size());
   for (Point p : path.points) {
-    Point q = apply(m, p);
+    Point q = map_point(m, p);
     if (!finite(q)) return {};
     out.push_back(q);
   }
@@ -112,7 +112,7 @@ Polyline flatten_points(const PathData &path, const std::vector<Point> &pts, boo
 Polyline from_vpath(const VekVpath *vp, const Affine &m) {
   Polyline out;
   for (; vp->code != VEK_END; vp++) {
-    Point q = apply(m, {vp->x, vp->y});
+    Point q = map_point(m, Point{vp->x, vp->y});
     out.push_back({vp->code, q.x, q.y});
   }
   out.push_back({VEK_END, 0, 0});
@@ -123,7 +123,7 @@ Polyline from_vpath(const VekVpath *vp, const Affine &m) {
 void append_polygon(Polyline *out, const std::vector<Point> &pts, const Affine &m) {
   if (!out->empty()) out->pop_back();
   for (size_t i = 0; i <= pts.size(); i++) {
-    Point q = apply(m, pts[i % pts.size()]);
+    Point q = map_point(m, pts[i % pts.size()]);
     out->push_back({i == 0 ? VEK_MOVETO : VEK_LINETO, q.x, q.y});
   }
   out->push_back({VEK_END, 0, 0});
@@ -147,6 +147,25 @@ void append_dot(Polyline *out, Point p, const Stroke &stroke, const Affine &m, d
     }
   }
   append_polygon(out, pts, m);
+}
+
+// A dash of length 0 still gets its two caps in SVG, turned along the path
+// (a square or a dot at each "on" point of a "0 40" pattern).  The outline
+// function draws no caps on a piece without length, so such a dash becomes
+// one of kEmptyDash times the pen width, taken from the gap after it: the
+// pattern keeps its period, and the caps cover the sliver.
+constexpr double kEmptyDash = 1e-3;
+
+void lengthen_empty_dashes(std::vector<double> *lengths, double width) {
+  const size_t n = lengths->size();
+  for (size_t i = 0; i < n; i += 2) {
+    double &gap = (*lengths)[(i + 1) % n];
+    const double sliver = std::min(kEmptyDash * width, gap / 2);
+    if ((*lengths)[i] == 0 && sliver > 0) {
+      (*lengths)[i] = sliver;
+      gap -= sliver;
+    }
+  }
 }
 
 double polyline_length(const VekVpath *vp) {
@@ -214,6 +233,7 @@ Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine
       double offset = std::fmod(stroke.dash_offset, sum);
       if (offset < 0) offset += sum;
       std::vector<double> lengths = stroke.dashes;
+      if (stroke.cap != LineCap::Butt) lengthen_empty_dashes(&lengths, stroke.width);
       VekVpathDash dash = {offset, static_cast<int>(lengths.size()), lengths.data()};
       dashed.reset(vek_vpath_dash(line, &dash));
       line = dashed.get();
