@@ -107,8 +107,10 @@ bool encode_rgba(PngState *s, std::FILE *file, int width, int height) {
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Speed over size: the default level 6 costs several times as much for a
-  // few per cent on rendered artwork.
+  // Speed over size: libpng's default tries every row filter and zlib level
+  // 6, several times the work of one filter (Sub suits the smooth rows of
+  // rendered artwork) at level 3, for files a few per cent smaller.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
   png_write_image(png, s->rows);
