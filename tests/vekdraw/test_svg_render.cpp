@@ -420,6 +420,31 @@ TEST_F(VekdrawCli, WarningsOncePerNameAndQuiet) {
   EXPECT_EQ(stderr_text(), "");
 }
 
+// A picture file is read from the SVG's folder or below, never from beside
+// or above it.
+TEST_F(VekdrawCli, ImageFilesOnlyFromTheSvgFolder) {
+  const uint8_t red[4] = {255, 0, 0, 255};
+  std::string error;
+  ASSERT_EQ(mkdir((dir_ + "/art").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/art/pics").c_str(), 0755), 0);
+  ASSERT_TRUE(png_write_file(dir_ + "/art/pics/red.png", red, 1, 1, &error)) << error;
+  ASSERT_TRUE(png_write_file(dir_ + "/outside.png", red, 1, 1, &error)) << error;
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'>"
+                          "<image href='pics/red.png' width='2' height='2'/>"
+                          "<image href='../outside.png' x='2' width='1' height='2'/>"
+                          "<image href='" +
+                          dir_ + "/outside.png' x='3' width='1' height='2'/></svg>";
+  const std::string in = write("art/a.svg", svg);
+  ASSERT_EQ(run("'" + in + "' -o '" + dir_ + "/a.png' --quiet"), 0) << stderr_text();
+  RgbaImage image;
+  ASSERT_TRUE(png_read_file(dir_ + "/a.png", &image, &error)) << error;
+  ASSERT_EQ(image.width, 4);
+  EXPECT_EQ(image.pixels[0], 255); // pics/red.png, below the folder
+  EXPECT_EQ(image.pixels[3], 255);
+  EXPECT_EQ(image.pixels[2 * 4 + 3], 0); // ../outside.png
+  EXPECT_EQ(image.pixels[3 * 4 + 3], 0); // an absolute path
+}
+
 TEST(PngIo, DecodingRefusesWhatIsNotAPng) {
   RgbaImage image;
   std::string error;
