@@ -4,10 +4,15 @@
 #   ./build.sh demo [demo options]   build, then render the demo scene to PNG
 #   ./build.sh test                  build, then run the whole test suite
 #   ./build.sh bench                 build, then run the benchmarks
+#   ./build.sh fuzz [SECONDS]        build the fuzz targets with clang, run each
+#                                    for SECONDS (default 60), in parallel
 #
-# Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure
-# arguments, e.g. -DVEK_SANITIZE=ON).  Missing build tools and libraries are
-# installed with apt-get when running as root on a Debian-like machine.
+# Environment: BUILD_DIR (default build; build-fuzz for fuzz), CMAKE_ARGS
+# (extra configure arguments, e.g. -DVEK_SANITIZE=ON).  For fuzz also
+# FUZZ_OUT (findings, logs and grown corpora; default /tmp/libvek-fuzz),
+# FUZZ_JOBS (targets run at once, default 7).  Missing build tools and
+# libraries are installed with apt-get when running as root on a Debian-like
+# machine.
 set -eu
 caller_dir=$(pwd)
 cd "$(dirname "$0")"
@@ -18,7 +23,7 @@ build_dir=${BUILD_DIR:-build}
 
 need_packages() {
   missing=""
-  for p in cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libexpat1-dev; do
+  for p in cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libexpat1-dev ${extra_packages:-}; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0
@@ -36,6 +41,68 @@ configure_and_build() {
   # shellcheck disable=SC2086
   cmake -S . -B "$build_dir" ${CMAKE_ARGS:-} >/dev/null
   cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" "$@"
+}
+
+# The fuzz targets: clang with its runtime libraries (libFuzzer, the
+# sanitizers), the one matching the installed clang's major version.
+need_fuzz_packages() {
+  command -v dpkg >/dev/null 2>&1 || return 0
+  extra_packages=clang need_packages
+  major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+  extra_packages="clang libclang-rt-$major-dev" need_packages
+}
+
+# Runs every built fuzz target for $1 seconds, at most FUZZ_JOBS at a time;
+# fails when any of them reports a finding.
+run_fuzz_targets() {
+  seconds=$1
+  out=${FUZZ_OUT:-/tmp/libvek-fuzz}
+  jobs=${FUZZ_JOBS:-7}
+  mkdir -p "$out"
+  pids=""
+  names=""
+  running=0
+  failed=0
+  for t in "$build_dir"/fuzz/fuzz_*; do
+    [ -x "$t" ] || continue
+    name=$(basename "$t")
+    # New inputs go to the first corpus folder, outside the tree; the seeds
+    # of fuzz/corpus are read only.
+    mkdir -p "$out/corpus/$name" "fuzz/corpus/$name"
+    "$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -close_fd_mask=1 \
+      -artifact_prefix="$out/$name-" "$out/corpus/$name" "fuzz/corpus/$name" >"$out/$name.log" 2>&1 &
+    pids="$pids $!"
+    names="$names $name"
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait_fuzz_targets || failed=1
+      running=0
+    fi
+  done
+  wait_fuzz_targets || failed=1
+  if [ "$failed" != 0 ]; then
+    echo "fuzzing found problems; inputs and logs in $out" >&2
+    return 1
+  fi
+  echo "fuzzing: no findings in ${seconds}s per target (logs in $out)"
+}
+
+wait_fuzz_targets() {
+  ok=0
+  set -- $names
+  for pid in $pids; do
+    if wait "$pid"; then
+      echo "fuzz: $1 ok"
+    else
+      echo "fuzz: $1 FOUND A PROBLEM:" >&2
+      grep -E 'ERROR|check failed|SUMMARY|Test unit written|==[0-9]+==' "$out/$1.log" | head -n 20 >&2
+      ok=1
+    fi
+    shift
+  done
+  pids=""
+  names=""
+  return $ok
 }
 
 case "$job" in
@@ -56,8 +123,19 @@ case "$job" in
       [ -x "$b" ] && "$b" "$@"
     done
     ;;
+  fuzz)
+    seconds=${1:-60}
+    build_dir=${BUILD_DIR:-build-fuzz}
+    need_fuzz_packages
+    command -v dpkg >/dev/null 2>&1 && need_packages
+    # shellcheck disable=SC2086
+    CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVEK_BUILD_FUZZ=ON -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_BENCH=OFF \
+      -DVEK_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
+    cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)"
+    run_fuzz_targets "$seconds"
+    ;;
   *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,/^set -eu/{/^#/p}' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -41,10 +41,22 @@
 #define VEK_NORETURN
 #endif
 
+/* The enumerations of the interface are C enumerations; a C caller may store
+ * any int in one.  In C++ an enumeration without a fixed underlying type only
+ * holds the values its enumerators span, so loading another int from a
+ * caller's record or argument would be undefined: there every enumeration of
+ * the interface gets int as its underlying type (same size, same values, and
+ * every int is a value).  Use as "typedef enum VEK_ENUM_INT { ... } Name;". */
+#ifdef __cplusplus
+#define VEK_ENUM_INT : int
+#else
+#define VEK_ENUM_INT
+#endif
+
 VEK_BEGIN_DECLS
 
 /* Tag of every path element. */
-typedef enum {
+typedef enum VEK_ENUM_INT {
   VEK_MOVETO = 0,      /* starts a closed subpath */
   VEK_MOVETO_OPEN = 1, /* starts an open subpath */
   VEK_CURVETO = 2,     /* cubic Bezier segment (Bezier paths only) */

@@ -16,7 +16,7 @@
 
 VEK_BEGIN_DECLS
 
-typedef enum { VEK_PIX_RGB = 0 } VekPixFormat;
+typedef enum VEK_ENUM_INT { VEK_PIX_RGB = 0 } VekPixFormat;
 
 /* Releases pixel memory: first the buffer's destroy_data, then its pixels. */
 typedef void (*VekDestroyNotify)(void *destroy_data, void *pixels);

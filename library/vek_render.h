@@ -39,7 +39,7 @@ VEK_BEGIN_DECLS
 #define VEK_RENDER_MAX_DEPTH 16
 
 /* Alpha layout of a row of pixels. */
-typedef enum {
+typedef enum VEK_ENUM_INT {
   VEK_ALPHA_NONE = 0,         /* colour samples only */
   VEK_ALPHA_STRAIGHT = 1,     /* alpha follows; colour not premultiplied */
   VEK_ALPHA_PREMULTIPLIED = 2 /* alpha follows; colour premultiplied */

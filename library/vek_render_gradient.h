@@ -22,7 +22,7 @@ typedef struct {
 } VekGradientStop;
 
 /* What a linear gradient does with positions outside 0 to 1. */
-typedef enum {
+typedef enum VEK_ENUM_INT {
   VEK_GRADIENT_PAD = 0,     /* the end stops' colours continue */
   VEK_GRADIENT_REFLECT = 1, /* a triangle wave over 0 to 1 */
   VEK_GRADIENT_REPEAT = 2   /* the fraction of the position */

@@ -22,7 +22,7 @@
 VEK_BEGIN_DECLS
 
 /* Sampling quality requested by a caller; no value is interpreted. */
-typedef enum {
+typedef enum VEK_ENUM_INT {
   VEK_FILTER_NEAREST = 0,
   VEK_FILTER_TILES = 1,
   VEK_FILTER_BILINEAR = 2,

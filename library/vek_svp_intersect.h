@@ -7,7 +7,7 @@
 VEK_BEGIN_DECLS
 
 /* When a region of winding number w counts as inside. */
-typedef enum {
+typedef enum VEK_ENUM_INT {
   VEK_WIND_RULE_NONZERO = 0,   /* w != 0 */
   VEK_WIND_RULE_INTERSECT = 1, /* w > 1 */
   VEK_WIND_RULE_ODDEVEN = 2,   /* w odd (negative odd numbers too) */

@@ -8,10 +8,10 @@
 VEK_BEGIN_DECLS
 
 /* The shape at interior vertices. */
-typedef enum { VEK_JOIN_MITER = 0, VEK_JOIN_ROUND = 1, VEK_JOIN_BEVEL = 2 } VekStrokeJoin;
+typedef enum VEK_ENUM_INT { VEK_JOIN_MITER = 0, VEK_JOIN_ROUND = 1, VEK_JOIN_BEVEL = 2 } VekStrokeJoin;
 
 /* The shape at the ends of open subpaths. */
-typedef enum { VEK_CAP_BUTT = 0, VEK_CAP_ROUND = 1, VEK_CAP_SQUARE = 2 } VekStrokeCap;
+typedef enum VEK_ENUM_INT { VEK_CAP_BUTT = 0, VEK_CAP_ROUND = 1, VEK_CAP_SQUARE = 2 } VekStrokeCap;
 
 /* The raw outline of vpath stroked with the full pen width line_width: a new
  * path (free with free()) of closed subpaths only, which may overlap itself

@@ -50,6 +50,7 @@
 // reported, and the output is always produced.
 #include "vek_svp_wind.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,18 @@ int intersect_lines(VekPoint z0, VekPoint z1, VekPoint z2, VekPoint z3, VekPoint
   ip.x = det * (l23.c * l01.b - l01.c * l23.b);
   ip.y = det * (l01.c * l23.a - l23.c * l01.a);
   if (!std::isfinite(ip.x) || !std::isfinite(ip.y)) return 0;
+  // The crossing lies within the y range of both pieces.  Where they meet at
+  // or next to an end of one of them, rounding can put the computed point
+  // just below that end (where the sweep has moved on to the segment's next
+  // piece) or just above both upper ends; the output would then run upwards.
+  // The crossing is then taken at that lower end itself, or on the y of the
+  // lower of the upper ends.
+  VekPoint low01 = z0.y > z1.y ? z0 : z1, low23 = z2.y > z3.y ? z2 : z3;
+  double top = std::max(std::min(z0.y, z1.y), std::min(z2.y, z3.y));
+  if (ip.y > std::min(low01.y, low23.y))
+    ip = low01.y <= low23.y ? low01 : low23;
+  else if (ip.y < top)
+    ip.y = top;
   *p = ip;
   return 1;
 }
@@ -457,6 +470,22 @@ bool rule_keeps(int rule, int w, bool *invert) {
   }
 }
 
+// Output segments are written as the sweep starts them, which is in order of
+// their first point's y, and mostly of its x; not so where several start on
+// one horizontal line out of left-to-right order (a run of horizontal pieces
+// at one y, restarted at each other's ends).  A stable sort by (y, x) of the
+// first point puts those right and leaves every ordered output as it is.
+int first_point_order(const void *a, const void *b) {
+  const VekPoint &p = static_cast<const VekSvpSeg *>(a)->points[0], &q = static_cast<const VekSvpSeg *>(b)->points[0];
+  if (p.y != q.y) return p.y < q.y ? -1 : 1;
+  if (p.x != q.x) return p.x < q.x ? -1 : 1;
+  return 0;
+}
+
+void sort_by_first_point(VekSvp *svp) {
+  vek_merge_sort(svp->segs, static_cast<size_t>(svp->n_segs), first_point_order);
+}
+
 } // namespace
 
 VekSvp *vek_svp_uncross(const VekSvp *vp) {
@@ -509,6 +538,7 @@ VekSvp *vek_svp_uncross(const VekSvp *vp) {
   std::free(w.n_ips_max);
   std::free(w.ips);
   std::free(w.n_points_max);
+  sort_by_first_point(w.out);
   return w.out;
 }
 

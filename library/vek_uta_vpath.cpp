@@ -53,6 +53,13 @@ namespace {
 
 constexpr int kTile = VEK_TILE_SIZE;
 
+// Most tiles an array made from a path may have: 2^22, 16 MiB of boxes (and
+// as much again of winding counts while it is built), a 2048 x 2048-tile
+// square of 65536 x 65536 pixels, four times the largest canvases drawn.
+// The extent comes from the geometry alone, and a path reaching 1e300 (or an
+// SVP gone wrong) would ask for 2^52 tiles; such paths get no array.
+constexpr long long kMaxPathTiles = 1LL << 22;
+
 // Clips the line to the rectangle [0, xmax] x [0, ymax], keeping its
 // direction, one border at a time: an end outside a border moves onto it,
 // its other coordinate interpolated from the end inside.  The border
@@ -226,6 +233,14 @@ void vek_uta_add_line(VekUta *uta, double x0, double y0, double x1, double y1, i
 VekUta *vek_uta_from_vpath(const VekVpath *vpath) {
   VekIRect bbox;
   vek_vpath_bbox_irect(vpath, &bbox);
+  // The tile counts of vek_uta_new_coords, in 64 bits.
+  long long tiles_x = (bbox.x1 >> VEK_TILE_SHIFT) + 1LL - (bbox.x0 >> VEK_TILE_SHIFT);
+  long long tiles_y = (bbox.y1 >> VEK_TILE_SHIFT) + 1LL - (bbox.y0 >> VEK_TILE_SHIFT);
+  if (tiles_x > 0 && tiles_y > 0 && tiles_x * tiles_y > kMaxPathTiles) {
+    vek_warn("vek_uta_from_vpath: path spans %lld x %lld tiles, more than %lld; no array\n", tiles_x, tiles_y,
+             kMaxPathTiles);
+    return nullptr;
+  }
   VekUta *uta = vek_uta_new_coords(bbox.x0, bbox.y0, bbox.x1, bbox.y1);
   const int width = uta->width, height = uta->height;
   const size_t n_tiles = static_cast<size_t>(width) * static_cast<size_t>(height);

@@ -18,7 +18,8 @@ VEK_API void vek_uta_add_line(VekUta *uta, double x0, double y0, double x1, doub
 
 /* A new array covering the area enclosed by vpath, whose subpaths must be
  * closed and made of VEK_MOVETO and VEK_LINETO elements; any other element
- * gives null. */
+ * gives null.  So does a path whose bounding box spans more than 2^22 tiles
+ * (65536 x 65536 pixels), with a message through vek_warn. */
 VEK_API VekUta *vek_uta_from_vpath(const VekVpath *vpath);
 
 VEK_END_DECLS

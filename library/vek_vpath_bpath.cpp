@@ -45,6 +45,14 @@ constexpr double kMinChord2 = 0.001;
 // the stack at 64 frames.
 constexpr int kMaxDepth = 64;
 
+// Most elements one call writes by subdividing: 2^22 (96 MiB).  The depth
+// bound alone allows 2^64 pieces per cubic, and a curve spanning 1e300 units
+// (or a flatness of 1e-300) asks for that many.  Once the output holds this
+// many elements no piece is split any more: each curve still pending is
+// finished with at most kMaxDepth chords, and the call warns once.  Ordinary
+// curves need a few hundred points at most.
+constexpr int kMaxFlattenPoints = 1 << 22;
+
 // Initial capacity of the output path.
 constexpr int kInitialPath = 16;
 
@@ -52,6 +60,7 @@ struct Out {
   VekVpath *path;
   int n;
   int n_max;
+  bool coarse; // a piece was left unsplit at kMaxFlattenPoints
 };
 
 // A cubic piece: start point, two control points, end point.
@@ -98,8 +107,17 @@ void split_half(const Cubic &c, Cubic *a, Cubic *b) {
 // Appends the flattened piece.  A non-finite piece is never split: its
 // halves would be as non-finite as itself (inf stays inf, inf - inf is NaN),
 // so the subdivision could not end; it is drawn as its chord.
+//
+// Bound: every call either writes a point or splits, and splits stop at depth
+// kMaxDepth and once the output holds kMaxFlattenPoints elements; so a call
+// writes at most kMaxFlattenPoints + kMaxDepth points per curve.
 void render_piece(Out &out, const Cubic &c, double flatness, int depth) {
   if (depth < kMaxDepth && needs_split(c, flatness) && all_finite(c)) {
+    if (out.n >= kMaxFlattenPoints) {
+      out.coarse = true;
+      vek_vpath_add_point(&out.path, &out.n, &out.n_max, VEK_LINETO, c.x3, c.y3);
+      return;
+    }
     Cubic a, b;
     split_half(c, &a, &b);
     render_piece(out, a, flatness, depth + 1);
@@ -113,13 +131,15 @@ void render_piece(Out &out, const Cubic &c, double flatness, int depth) {
 
 // Appends the flattened cubic to the growing path (*p_vpath, *pn, *pn_max):
 // the end points of the accepted pieces in order, never the start point.
-static void vek_vpath_render_bez(VekVpath **p_vpath, int *pn, int *pn_max, double x0, double y0, double x1, double y1,
+// Returns true when the output bound left a piece coarser than flatness.
+static bool vek_vpath_render_bez(VekVpath **p_vpath, int *pn, int *pn_max, double x0, double y0, double x1, double y1,
                                  double x2, double y2, double x3, double y3, double flatness) {
-  Out out = {*p_vpath, *pn, *pn_max};
+  Out out = {*p_vpath, *pn, *pn_max, false};
   render_piece(out, {x0, y0, x1, y1, x2, y2, x3, y3}, flatness, 0);
   *p_vpath = out.path;
   *pn = out.n;
   *pn_max = out.n_max;
+  return out.coarse;
 }
 
 VekPoint *vek_bezier_to_vec(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3,
@@ -143,6 +163,7 @@ VekVpath *vek_bez_path_to_vec(const VekBpath *bez, double flatness) {
   int n = 0, n_max = kInitialPath;
   VekVpath *vec = vek_new<VekVpath>(kInitialPath);
   double x = 0, y = 0; // the current point
+  bool coarse = false;
   for (int i = 0;; i++) {
     const VekBpath &e = bez[i];
     switch (e.code) {
@@ -154,12 +175,16 @@ VekVpath *vek_bez_path_to_vec(const VekBpath *bez, double flatness) {
       y = e.y3;
       break;
     case VEK_CURVETO:
-      vek_vpath_render_bez(&vec, &n, &n_max, x, y, e.x1, e.y1, e.x2, e.y2, e.x3, e.y3, flatness);
+      coarse |= vek_vpath_render_bez(&vec, &n, &n_max, x, y, e.x1, e.y1, e.x2, e.y2, e.x3, e.y3, flatness);
       x = e.x3;
       y = e.y3;
       break;
     case VEK_END:
       vek_vpath_add_point(&vec, &n, &n_max, VEK_END, 0, 0);
+      if (coarse)
+        vek_warn("vek_bez_path_to_vec: more than %d points; the curves beyond them are drawn coarser than the "
+                 "flatness\n",
+                 kMaxFlattenPoints);
       return vec;
     default: // not a path code: skipped
       break;

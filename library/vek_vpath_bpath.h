@@ -16,6 +16,8 @@ VEK_API VekPoint *vek_bezier_to_vec(double x0, double y0, double x1, double y1, 
 /* A new polyline in which every VEK_CURVETO of bez is replaced by VEK_LINETO
  * elements whose control points lie within flatness of each piece's chord.
  * Other elements keep their code and end point; unknown codes are skipped.
+ * Subdivision stops once the result holds 2^22 elements: the curves after
+ * that point are drawn coarser, with a message through vek_warn.
  * Free the result with free(). */
 VEK_API VekVpath *vek_bez_path_to_vec(const VekBpath *bez, double flatness);
 

@@ -25,7 +25,11 @@
 //
 // Patterns on which the starting loop could not end (no entries, a negative
 // or NaN entry, no positive total, an infinite offset) are reported and the
-// path is returned undashed, as a solid line.
+// path is returned undashed, as a solid line.  So is a pattern that would cut
+// the path into more than kMaxDashPoints points (entries tiny beside the
+// path): the walk is run twice, first only counting its points, stopping as
+// soon as the count passes the bound, then writing them into an output of
+// exactly that size.
 #include "vek_vpath_dash.h"
 
 #include <cmath>
@@ -36,9 +40,6 @@
 
 namespace {
 
-// Initial capacity of the output path.
-constexpr int kInitialPath = 16;
-
 // The starting loop subtracts entries one by one, and its rounding is part of
 // the state it yields (0.1 and 0.2 are not exact: 20 subtracted down entry by
 // entry and 20 reduced by whole cycles end a few ulps apart).  It is run as it
@@ -47,6 +48,14 @@ constexpr int kInitialPath = 16;
 // phase - lengths[index] == phase), first drops whole cycles with fmod,
 // which is exact.
 constexpr double kMaxLoopSteps = 1 << 24;
+
+// Most points (terminator not counted) one call writes: 2^22, 96 MiB of
+// elements.  A dash pattern is meant to be seen; at this many points it
+// holds two million dashes, more than a 1000 x 1000 canvas shows at one dash
+// per pixel of perimeter, while the stroke of the result needs several times
+// its size again.  Patterns of entries tiny beside the path (1e-300 over 100
+// units asks for 1e302 dashes) would otherwise exhaust the heap.
+constexpr int kMaxDashPoints = 1 << 22;
 
 struct DashState {
   bool on;
@@ -122,16 +131,16 @@ static int vek_vpath_dash_max_subpath(const VekVpath *vpath) {
   return max_subpath;
 }
 
-VekVpath *vek_vpath_dash(const VekVpath *vpath, const VekVpathDash *dash) {
-  if (!pattern_is_usable(dash)) return copy_path(vpath);
+// The dashing walk over every subpath of vpath, handing each output point
+// (terminator excluded) to emit(code, x, y); stops early, returning false, as
+// soon as emit returns false.  dists holds vek_vpath_dash_max_subpath doubles.
+//
+// Bounds: the subpath loops run to the terminator.  Each pass of the segment
+// walk either moves to the next segment or emits a point, so it makes at most
+// n_segs + (points emitted) passes, and the caller caps the points.
+template <class Emit>
+static bool dash_walk(const VekVpath *vpath, const VekVpathDash *dash, DashState start, double *dists, Emit emit) {
   const double *lengths = dash->lengths;
-  DashState start = starting_state(dash);
-
-  int n_out = 0, n_out_max = kInitialPath;
-  VekVpath *out = vek_new<VekVpath>(kInitialPath);
-  int max_subpath = vek_vpath_dash_max_subpath(vpath);
-  double *dists = vek_new<double>(static_cast<size_t>(max_subpath > 0 ? max_subpath : 1));
-
   for (int i = 0; vpath[i].code != VEK_END;) {
     // The subpath is elements i .. end - 1: a start and the LINETOs after it.
     int end = i + 1;
@@ -147,14 +156,14 @@ VekVpath *vek_vpath_dash(const VekVpath *vpath, const VekVpathDash *dash) {
     if (total <= lengths[start.index] - start.phase) {
       if (start.on)
         for (int k = i; k < end; k++)
-          vek_vpath_add_point(&out, &n_out, &n_out_max, vpath[k].code, vpath[k].x, vpath[k].y);
+          if (!emit(vpath[k].code, vpath[k].x, vpath[k].y)) return false;
       i = end;
       continue;
     }
 
     DashState s = start;
     double dist = 0; // covered on segment k
-    if (s.on) vek_vpath_add_point(&out, &n_out, &n_out_max, VEK_MOVETO_OPEN, vpath[i].x, vpath[i].y);
+    if (s.on && !emit(VEK_MOVETO_OPEN, vpath[i].x, vpath[i].y)) return false;
     for (int k = 0; k < n_segs;) {
       const VekVpath &a = vpath[i + k], &b = vpath[i + k + 1];
       double seg = dists[k];
@@ -164,8 +173,7 @@ VekVpath *vek_vpath_dash(const VekVpath *vpath, const VekVpathDash *dash) {
       if (std::isfinite(seg) && seg - dist > lengths[s.index] - s.phase) {
         dist += lengths[s.index] - s.phase;
         double t = dist / seg;
-        vek_vpath_add_point(&out, &n_out, &n_out_max, s.on ? VEK_LINETO : VEK_MOVETO_OPEN, a.x + t * (b.x - a.x),
-                            a.y + t * (b.y - a.y));
+        if (!emit(s.on ? VEK_LINETO : VEK_MOVETO_OPEN, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y))) return false;
         s.on = !s.on;
         if (++s.index == dash->n_lengths) s.index = 0;
         s.phase = 0;
@@ -173,12 +181,36 @@ VekVpath *vek_vpath_dash(const VekVpath *vpath, const VekVpathDash *dash) {
         if (std::isfinite(seg)) s.phase += seg - dist;
         dist = 0;
         k++;
-        if (s.on) vek_vpath_add_point(&out, &n_out, &n_out_max, VEK_LINETO, b.x, b.y);
+        if (s.on && !emit(VEK_LINETO, b.x, b.y)) return false;
       }
     }
     i = end;
   }
+  return true;
+}
 
+VekVpath *vek_vpath_dash(const VekVpath *vpath, const VekVpathDash *dash) {
+  if (!pattern_is_usable(dash)) return copy_path(vpath);
+  DashState start = starting_state(dash);
+  int max_subpath = vek_vpath_dash_max_subpath(vpath);
+  double *dists = vek_new<double>(static_cast<size_t>(max_subpath > 0 ? max_subpath : 1));
+
+  int n_points = 0;
+  bool bounded =
+      dash_walk(vpath, dash, start, dists, [&](VekPathCode, double, double) { return ++n_points <= kMaxDashPoints; });
+  if (!bounded) {
+    std::free(dists);
+    vek_warn("vek_vpath_dash: pattern gives more than %d points; path left undashed\n", kMaxDashPoints);
+    return copy_path(vpath);
+  }
+
+  // Room for every point and the terminator: the writes below never grow it.
+  int n_out = 0, n_out_max = n_points + 1;
+  VekVpath *out = vek_new<VekVpath>(static_cast<size_t>(n_out_max));
+  dash_walk(vpath, dash, start, dists, [&](VekPathCode code, double x, double y) {
+    vek_vpath_add_point(&out, &n_out, &n_out_max, code, x, y);
+    return true;
+  });
   vek_vpath_add_point(&out, &n_out, &n_out_max, VEK_END, 0, 0);
   std::free(dists);
   return out;

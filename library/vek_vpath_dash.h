@@ -19,8 +19,9 @@ typedef struct {
 /* A new path holding the pieces of every subpath of vpath that the pattern
  * leaves visible, mostly as open subpaths; a subpath that fits wholly in the
  * first dash is copied unchanged.  A pattern with no entries, a negative or
- * NaN entry, no positive total or an infinite offset is reported through
- * vek_warn and the path comes back undashed.  Free the result with free(). */
+ * NaN entry, no positive total or an infinite offset, and one that would cut
+ * the path into more than 2^22 points, is reported through vek_warn and the
+ * path comes back undashed.  Free the result with free(). */
 VEK_API VekVpath *vek_vpath_dash(const VekVpath *vpath, const VekVpathDash *dash);
 
 VEK_END_DECLS

@@ -2,8 +2,10 @@
 //
 // Records and their invariants:
 //  - EndPoint: one per end of every segment with points, (seg_num, x, y) of
-//    its first or last stored point.  The 2 * n array is sorted once, by
-//    (y, then x) with a tolerance of kPointTolerance, and never changes.
+//    its first or last stored point, and whether the segment starts there in
+//    source direction (its first stored point when dir != 0, its last when
+//    dir == 0).  The 2 * n array is sorted once, by (y, then x) with a
+//    tolerance of kPointTolerance, and never changes.
 //  - visited[seg_num] is 1 once the segment has been emitted; each segment is
 //    emitted exactly once.
 //
@@ -11,12 +13,21 @@
 //   sort the end points;
 //   repeat until every segment is visited:
 //     if a contour is open, take the first end point in sorted order that is
-//       unvisited and equal (within tolerance) to the current point;
+//       unvisited, equal (within tolerance) to the current point and the
+//       start of its segment in source direction;
 //     otherwise (or if there is none) start a contour at the first unvisited
 //       end point in sorted order, the topmost then leftmost free end;
-//     emit its segment in source direction (stored order for dir != 0,
-//       reversed for dir == 0), from the segment's first point in that
-//       direction, whichever end was chosen; its last point becomes current.
+//     emit its segment whole in source direction (stored order for dir != 0,
+//       reversed for dir == 0), from its first point in that direction; its
+//       last point becomes current.
+//
+// A contour goes on only through a segment that leaves the current point:
+// where contours touch at a vertex, a segment that runs into the vertex may
+// sort before the one leaving it, and continuing through it would skip its
+// whole length (it would be "emitted" from a point far away, joined to the
+// contour by one stray LINETO).  On simple contours every vertex has one
+// segment arriving (just emitted) and one leaving, so the choice is the one
+// the plain first-equal rule makes.
 //
 // The choice "first in sorted order" fixes the output exactly.  Scanning the
 // sorted array from the start for every step costs O(n^2); the indexed search
@@ -45,6 +56,7 @@ constexpr int kInitialPath = 16;
 struct EndPoint {
   int seg_num;
   double x, y;
+  bool starts; // the segment's first point in source direction
 };
 
 } // namespace
@@ -73,15 +85,19 @@ namespace {
 // "equal" link by link but not end to end), for which qsort is undefined; the
 // merge sort stays inside its buffers whatever the comparison answers, and
 // equal records keep their input order on every platform.
-void sort_end_points(EndPoint *recs, int n) {
-  vek_merge_sort(recs, static_cast<size_t>(n), vek_vpath_svp_compare);
+void sort_end_points(EndPoint *recs, int n) { vek_merge_sort(recs, static_cast<size_t>(n), vek_vpath_svp_compare); }
+
+// Whether record r continues a contour at (x, y): its segment is unvisited
+// and starts there.
+bool continues_at(const EndPoint &r, const int *visited, double x, double y) {
+  return r.starts && !visited[r.seg_num] && vek_vpath_svp_point_compare(x, y, r.x, r.y) == 0;
 }
 
-// Reference search: the first unvisited end point equal to (x, y), scanning
-// the sorted records from the start; -1 if there is none.
+// Reference search: the first record continuing at (x, y), scanning the
+// sorted records from the start; -1 if there is none.
 int scan_equal(const EndPoint *recs, int n_recs, const int *visited, double x, double y) {
   for (int j = 0; j < n_recs; j++)
-    if (!visited[recs[j].seg_num] && vek_vpath_svp_point_compare(x, y, recs[j].x, recs[j].y) == 0) return j;
+    if (continues_at(recs[j], visited, x, y)) return j;
   return -1;
 }
 
@@ -195,7 +211,7 @@ int grid_find_equal(Grid &g, const EndPoint *recs, const int *visited, double x,
       for (int k = c.head; k < c.end; k++) {
         int j = g.pos[k];
         if (best >= 0 && j >= best) break;
-        if (!visited[recs[j].seg_num] && vek_vpath_svp_point_compare(x, y, recs[j].x, recs[j].y) == 0) {
+        if (continues_at(recs[j], visited, x, y)) {
           best = j;
           break;
         }
@@ -214,8 +230,8 @@ VekVpath *from_svp(const VekSvp *svp, bool allow_index) {
     // A segment without points has no end to chain and nothing to emit.
     visited[i] = seg.n_points < 1 || !seg.points;
     if (visited[i]) continue;
-    recs[n_recs++] = {i, seg.points[0].x, seg.points[0].y};
-    recs[n_recs++] = {i, seg.points[seg.n_points - 1].x, seg.points[seg.n_points - 1].y};
+    recs[n_recs++] = {i, seg.points[0].x, seg.points[0].y, seg.dir != 0};
+    recs[n_recs++] = {i, seg.points[seg.n_points - 1].x, seg.points[seg.n_points - 1].y, seg.dir == 0};
   }
   sort_end_points(recs, n_recs);
 
@@ -245,10 +261,12 @@ VekVpath *from_svp(const VekSvp *svp, bool allow_index) {
       const VekPoint &p = seg.points[seg.dir ? k : n - 1 - k];
       if (k == 0 && !starting) continue; // the current point already
       vek_vpath_add_point(&out, &n_out, &n_out_max, k == 0 ? VEK_MOVETO : VEK_LINETO, p.x, p.y);
-      if (k == n - 1 && n > 1) {
-        x = p.x;
-        y = p.y;
-      }
+      // The current point is the last point written: a lone point opening a
+      // contour is one (a segment continuing from an older point would
+      // otherwise be joined to it by a stray LINETO), a lone point that
+      // continues one writes nothing and leaves it.
+      x = p.x;
+      y = p.y;
     }
     visited[seg_num] = 1;
     starting = false;

@@ -258,6 +258,24 @@ TEST(Bpath, LowerFlatnessNeverGivesFewerPoints) {
   }
 }
 
+// A cubic spanning 1e100 units needs 2^64 pieces at flatness 0.25, which the
+// depth bound alone allowed: the output grew to 2^27 elements and the heap ran
+// out (found by fuzzing).  The call now stops splitting at 2^22 elements and
+// warns; the curve still ends on its end point.
+TEST(Bpath, HugeCurvesStopAtTheOutputBound) {
+  testing::internal::CaptureStderr();
+  std::vector<El> v = flatten(
+      {el(VEK_MOVETO_OPEN, 0, 0), curve(1e100, -1e100, -1e100, 1e100, 1e100, 1e100), el(VEK_LINETO, 5, 5), end()},
+      0.25);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "vek_bez_path_to_vec: more than 4194304 points; the curves beyond them are drawn coarser than the "
+                 "flatness\n");
+  ASSERT_GE(v.size(), 4u);
+  EXPECT_LE(v.size(), (1u << 22) + 64 + 3);
+  EXPECT_EQ(v[v.size() - 3].x, 1e100);
+  EXPECT_EQ(v[v.size() - 2].x, 5);
+}
+
 TEST(Bpath, NonFiniteAndHugeCoordinatesTerminate) {
   double nan = std::nan(""), inf = INFINITY;
   double big = 1e20, next_up = std::nextafter(big, INFINITY), next_down = std::nextafter(big, 0.0);
@@ -418,6 +436,54 @@ TEST(Dash, UnusablePatternsWarnAndReturnTheSolidPath) {
     std::free(out);
   }
   std::free(src);
+}
+
+// Two entries of 1e-300 over a 100-unit line ask for about 1e302 dashes;
+// the output once grew until the heap ran out and the process was killed.
+// Past its bound of 2^22 points the call warns once and returns the path
+// undashed; at the bound it dashes as always.
+TEST(Dash, TinyEntriesBesideThePathAreRefusedBeforeAllocating) {
+  std::vector<El> line = {{O, 0, 0}, {L, 100, 0}};
+  VekVpath *src = make_vpath(line);
+  std::vector<double> tiny = {1e-300, 1e-300};
+  VekVpathDash d = {0, 2, tiny.data()};
+  testing::internal::CaptureStderr();
+  VekVpath *out = vek_vpath_dash(src, &d);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "vek_vpath_dash: pattern gives more than 4194304 points; path left undashed\n");
+  EXPECT_EQ(elements(out), line);
+  std::free(out);
+  std::free(src);
+}
+
+TEST(Dash, JustUnderTheBoundDashesAsBefore) {
+  // Entries {1, 1} over a line of 2m - 1.5 units: m dashes [2k, 2k + 1], the
+  // last cut short at the end, 2m points in all; integer arithmetic is exact.
+  constexpr int kBound = 1 << 22;
+  for (int m : {kBound / 2, kBound / 2 + 1}) {
+    VekVpath *src = make_vpath({{O, 0, 0}, {L, 2.0 * m - 1.5, 0}});
+    std::vector<double> lengths = {1, 1};
+    VekVpathDash d = {0, 2, lengths.data()};
+    testing::internal::CaptureStderr();
+    VekVpath *out = vek_vpath_dash(src, &d);
+    std::string err = testing::internal::GetCapturedStderr();
+    int n = 0;
+    bool as_pattern = true;
+    for (; out[n].code != VEK_END; n++) {
+      double want = n % 2 ? (n + 1 == 2 * m ? 2.0 * m - 1.5 : n) : n;
+      as_pattern = as_pattern && out[n].code == (n % 2 ? L : O) && out[n].x == want && out[n].y == 0;
+    }
+    if (2 * m <= kBound) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(n, 2 * m);
+      EXPECT_TRUE(as_pattern);
+    } else {
+      EXPECT_NE(err, "");
+      EXPECT_EQ(n, 2); // the undashed line
+    }
+    std::free(out);
+    std::free(src);
+  }
 }
 
 TEST(Dash, HugeOffsetIsReducedByWholeCycles) {
@@ -682,6 +748,12 @@ TEST(VpathFromSvp, SegmentsWithOneOrNoPoints) {
   VekSvp *svp = make_svp({{1, {{0, 0}, {5, 5}}}, {1, {{7, 7}}}, {1, {}}, {1, {{5, 5}, {6, 6}}}});
   expect_path(outline(svp), {{M, 0, 0}, {L, 5, 5}, {L, 6, 6}, {M, 7, 7}, {VEK_END, 0, 0}});
   vek_svp_free(svp);
+  // A lone point opening a contour is its current point: the segment leaving
+  // (0, 0) does not continue from it (found by fuzzing: it was joined to the
+  // lone point, its own first point skipped).
+  VekSvp *lone = make_svp({{1, {{0, -1e300}}}, {1, {{0, 0}, {1, 1}}}});
+  expect_path(outline(lone), {{M, 0, -1e300}, {M, 0, 0}, {L, 1, 1}, {VEK_END, 0, 0}});
+  vek_svp_free(lone);
 }
 
 // Star-shaped polygon around (cx, cy): angles rising, radii random, vertices
@@ -770,6 +842,123 @@ TEST(VpathFromSvp, IndexedSearchMatchesScanOnStarUnions) {
     VekVpath *src = make_vpath(els);
     VekSvp *svp = vek_svp_from_vpath(src);
     outline(svp);
+    vek_svp_free(svp);
+    std::free(src);
+  }
+}
+
+// The two triangles (0,20) (70,40) (70,50) and (70,50) (80,60) (80,10) touch
+// at (70,50); cleaned under the non-zero rule they give five segments.  Once
+// the search took the first free end at the current point whichever end it
+// was, so at (70,50) it continued through (0,20)-(70,50), which runs *into*
+// that point, and emitted it from (70,50) as a single LINETO: the piece
+// vanished from the outline (and from damage computed from it).
+VekSvp *touching_triangles_cleaned() {
+  VekVpath *src = make_vpath(
+      {{M, 0, 20}, {L, 70, 40}, {L, 70, 50}, {L, 0, 20}, {M, 70, 50}, {L, 80, 60}, {L, 80, 10}, {L, 70, 50}});
+  VekSvp *raw = vek_svp_from_vpath(src);
+  VekSvpWriter *w = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+  vek_svp_intersector(raw, w);
+  VekSvp *svp = vek_svp_writer_rewind_reap(w);
+  vek_svp_free(raw);
+  std::free(src);
+  return svp;
+}
+
+// Every segment of the SVP appears in the outline whole, as consecutive
+// elements in its source direction.
+void expect_every_segment_whole(const VekSvp *svp, const std::vector<El> &e) {
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &seg = svp->segs[i];
+    bool found = false;
+    for (size_t k = 0; k + seg.n_points <= e.size() && !found; k++) {
+      found = true;
+      for (int j = 0; j < seg.n_points && found; j++) {
+        const VekPoint &p = seg.points[seg.dir ? j : seg.n_points - 1 - j];
+        found = e[k + j].x == p.x && e[k + j].y == p.y && (j == 0 || e[k + j].code == L);
+      }
+    }
+    EXPECT_TRUE(found) << "segment " << i << " not whole in " << show(e);
+  }
+}
+
+TEST(VpathFromSvp, TouchingTrianglesKeepEveryPiece) {
+  VekSvp *svp = touching_triangles_cleaned();
+  ASSERT_EQ(svp->n_segs, 5);
+  std::vector<El> e = outline(svp);
+  expect_every_segment_whole(svp, e);
+  VekVpath *out = make_vpath(std::vector<El>(e.begin(), e.end() - 1));
+  // Shoelace areas of the two triangles: 350 and 250, both clockwise on screen.
+  EXPECT_DOUBLE_EQ(std::fabs(signed_area(out)), 600);
+  std::free(out);
+  vek_svp_free(svp);
+}
+
+// The chaining rule before contours that touch were handled: the first free
+// end at the current point, whichever end it is, the segment then emitted
+// from its start.  Where no contours touch, the outline must not change.
+std::vector<El> first_end_outline(const VekSvp *svp) {
+  struct End {
+    int seg;
+    double x, y;
+  };
+  auto cmp = [](double x1, double y1, double x2, double y2) {
+    if (y1 - 1e-6 > y2) return 1;
+    if (y2 > y1 + 1e-6) return -1;
+    if (x1 - 1e-6 > x2) return 1;
+    if (x2 > x1 + 1e-6) return -1;
+    return 0;
+  };
+  std::vector<End> ends;
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &s = svp->segs[i];
+    ends.push_back({i, s.points[0].x, s.points[0].y});
+    ends.push_back({i, s.points[s.n_points - 1].x, s.points[s.n_points - 1].y});
+  }
+  std::stable_sort(ends.begin(), ends.end(), [&](const End &a, const End &b) { return cmp(a.x, a.y, b.x, b.y) < 0; });
+  std::vector<int> visited(svp->n_segs);
+  std::vector<El> out;
+  double x = 0, y = 0;
+  bool starting = true;
+  for (int n = 0; n < svp->n_segs; n++) {
+    int j = -1;
+    for (size_t k = 0; !starting && k < ends.size() && j < 0; k++)
+      if (!visited[ends[k].seg] && cmp(x, y, ends[k].x, ends[k].y) == 0) j = static_cast<int>(k);
+    if (j < 0) starting = true;
+    for (size_t k = 0; starting && k < ends.size() && j < 0; k++)
+      if (!visited[ends[k].seg]) j = static_cast<int>(k);
+    const VekSvpSeg &s = svp->segs[ends[j].seg];
+    for (int k = starting ? 0 : 1; k < s.n_points; k++) {
+      const VekPoint &p = s.points[s.dir ? k : s.n_points - 1 - k];
+      out.push_back({k ? L : M, p.x, p.y});
+      x = p.x, y = p.y;
+    }
+    visited[ends[j].seg] = 1;
+    starting = false;
+  }
+  out.push_back({VEK_END, 0, 0});
+  return out;
+}
+
+TEST(VpathFromSvp, OutlinesWhereNoContoursTouchAreUnchanged) {
+  // Random polygons with real-valued vertices, several per path, some
+  // reversed and overlapping: no two contours share a vertex.  (The sort of
+  // the reference is a stable sort like the library's merge sort, so equal
+  // ends keep the same order in both.)
+  for (unsigned seed = 1; seed <= 200; seed++) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(0, 100);
+    std::vector<El> els;
+    for (int c = 0; c < 1 + static_cast<int>(seed % 4); c++) {
+      std::vector<VekPoint> pts;
+      for (int k = 0; k < 3 + static_cast<int>(rng() % 8); k++) pts.push_back({coord(rng), coord(rng)});
+      if (rng() % 2) std::reverse(pts.begin(), pts.end());
+      append_polygon(els, pts);
+    }
+    VekVpath *src = make_vpath(els);
+    VekSvp *svp = vek_svp_from_vpath(src);
+    std::vector<El> got = outline(svp), want = first_end_outline(svp);
+    EXPECT_TRUE(same_bits(got, want)) << "seed " << seed << "\n" << show(got) << "\n" << show(want);
     vek_svp_free(svp);
     std::free(src);
   }

@@ -2,7 +2,9 @@
 // polyline basics.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -400,10 +402,9 @@ static int draws_consumed(const VekVpath *path) {
 }
 
 TEST(Vpath, PerturbKeepsClosedSubpathsClosed) {
-  const VekVpath path[] = {
-      {VEK_MOVETO, 0, 0},       {VEK_LINETO, 10, 0},     {VEK_LINETO, 10, 10}, {VEK_LINETO, 0, 0},
-      {VEK_MOVETO_OPEN, 20, 0}, {VEK_LINETO, 30, 5},     {VEK_LINETO, 20, 0},  {VEK_MOVETO, 40, 40},
-      {VEK_LINETO, 50, 40},     {VEK_LINETO, 40, 40},    {VEK_END, 0, 0}};
+  const VekVpath path[] = {{VEK_MOVETO, 0, 0},       {VEK_LINETO, 10, 0},  {VEK_LINETO, 10, 10}, {VEK_LINETO, 0, 0},
+                           {VEK_MOVETO_OPEN, 20, 0}, {VEK_LINETO, 30, 5},  {VEK_LINETO, 20, 0},  {VEK_MOVETO, 40, 40},
+                           {VEK_LINETO, 50, 40},     {VEK_LINETO, 40, 40}, {VEK_END, 0, 0}};
   std::srand(5);
   for (int iter = 0; iter < 50; iter++) {
     VekVpath *p = vek_vpath_perturb(path);
@@ -442,7 +443,8 @@ std::vector<SegView> view(const VekSvp *svp) {
   std::vector<SegView> v;
   for (int i = 0; i < svp->n_segs; i++) {
     SegView s{svp->segs[i].dir, {}};
-    for (int j = 0; j < svp->segs[i].n_points; j++) s.pts.emplace_back(svp->segs[i].points[j].x, svp->segs[i].points[j].y);
+    for (int j = 0; j < svp->segs[i].n_points; j++)
+      s.pts.emplace_back(svp->segs[i].points[j].x, svp->segs[i].points[j].y);
     v.push_back(s);
   }
   return v;
@@ -475,8 +477,8 @@ TEST(SvpFromVpath, ChainsSplitAtTurnsAndRepeatedPoints) {
 
   // A moveto followed by another moveto leaves nothing; a repeated point in a
   // downward chain counts as upward and leaves a two-point segment behind.
-  const VekVpath rep[] = {{VEK_MOVETO, 5, 5},  {VEK_MOVETO, 0, 0}, {VEK_LINETO, 0, 4},
-                          {VEK_LINETO, 0, 4},  {VEK_LINETO, 0, 9}, {VEK_END, 0, 0}};
+  const VekVpath rep[] = {{VEK_MOVETO, 5, 5}, {VEK_MOVETO, 0, 0}, {VEK_LINETO, 0, 4},
+                          {VEK_LINETO, 0, 4}, {VEK_LINETO, 0, 9}, {VEK_END, 0, 0}};
   svp = vek_svp_from_vpath(rep);
   expect = {{1, {{0, 0}, {0, 4}}}, {0, {{0, 4}, {0, 4}}}, {1, {{0, 4}, {0, 9}}}};
   std::vector<SegView> got = view(svp);
@@ -580,4 +582,157 @@ TEST(Svp, SegCompareAndAddSegment) {
   EXPECT_EQ(svp->segs[2].bbox.x1, 3);
   std::free(pcaps);
   vek_svp_free(svp);
+}
+
+// ---- Enumeration values outside their enumerators ----------------------------
+//
+// A C caller may store any int in an enumeration of the interface.  In C++ an
+// enumeration without a fixed underlying type holds only the values its
+// enumerators span, so loading any other one was undefined (the sanitizer
+// build stopped at "load of value 1, which is not a valid value for type
+// 'VekPixFormat'" in vek_rgb_pixbuf_affine).  Every entry point taking one is
+// called with values that name no enumerator; the sanitizer build checks the
+// loads, these tests the documented answers.
+
+const int kNotEnumerators[] = {-1, 7, 99, INT_MAX, INT_MIN};
+
+template <class E> E as(int v) { return static_cast<E>(v); }
+
+TEST(EnumOutOfRange, PixFormatIsRefusedWithItsWarning) {
+  unsigned char *pixels = static_cast<unsigned char *>(std::malloc(4 * 4 * 3));
+  std::memset(pixels, 200, 4 * 4 * 3);
+  VekPixBuf *pb = vek_pixbuf_new_rgb(pixels, 4, 4, 12);
+  double id[6];
+  vek_affine_identity(id);
+  for (int v : {1, 7, -1, INT_MAX}) {
+    pb->format = as<VekPixFormat>(v);
+    VekPixBuf *copy = vek_pixbuf_duplicate(pb);
+    EXPECT_EQ(static_cast<int>(copy->format), v);
+    unsigned char dst[4 * 4 * 3] = {};
+    testing::internal::CaptureStderr();
+    vek_rgb_pixbuf_affine(dst, 0, 0, 4, 4, 12, copy, id, VEK_FILTER_NEAREST, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vek_rgb_pixbuf_affine: need RGB format image\n") << v;
+    for (unsigned char b : dst) ASSERT_EQ(b, 0) << v;
+    vek_pixbuf_free(copy);
+  }
+  vek_pixbuf_free(pb);
+}
+
+TEST(EnumOutOfRange, FilterLevelIsNotInterpreted) {
+  unsigned char src[2 * 2 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  double id[6];
+  vek_affine_identity(id);
+  unsigned char want[2 * 2 * 3] = {};
+  vek_rgb_affine(want, 0, 0, 2, 2, 6, src, 2, 2, 6, id, VEK_FILTER_NEAREST, nullptr);
+  for (int v : kNotEnumerators) {
+    unsigned char got[2 * 2 * 3] = {};
+    vek_rgb_affine(got, 0, 0, 2, 2, 6, src, 2, 2, 6, id, as<VekFilterLevel>(v), nullptr);
+    EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << v;
+  }
+}
+
+// True when every segment has two or more points with y non-decreasing.
+bool monotone_segments(const VekSvp *svp) {
+  for (int i = 0; i < svp->n_segs; i++) {
+    if (svp->segs[i].n_points < 2) return false;
+    for (int j = 1; j < svp->segs[i].n_points; j++)
+      if (svp->segs[i].points[j].y < svp->segs[i].points[j - 1].y) return false;
+  }
+  return true;
+}
+
+TEST(EnumOutOfRange, StrokeJoinAndCap) {
+  VekVpath path[] = {{VEK_MOVETO_OPEN, 0, 0}, {VEK_LINETO, 10, 0}, {VEK_LINETO, 10, 10}, {VEK_END, 0, 0}};
+  for (int v : kNotEnumerators) {
+    VekSvp *a = vek_svp_vpath_stroke(path, as<VekStrokeJoin>(v), VEK_CAP_ROUND, 2, 4, 0.25);
+    VekSvp *b = vek_svp_vpath_stroke(path, VEK_JOIN_ROUND, as<VekStrokeCap>(v), 2, 4, 0.25);
+    EXPECT_TRUE(monotone_segments(a)) << v;
+    EXPECT_TRUE(monotone_segments(b)) << v;
+    vek_svp_free(a);
+    vek_svp_free(b);
+    VekVpath *raw = vek_svp_vpath_stroke_raw(path, as<VekStrokeJoin>(v), as<VekStrokeCap>(v), 2, 4, 0.25);
+    std::free(raw);
+  }
+}
+
+// The legacy rewinding keeps nothing under a rule it does not know; the
+// rewinding writer ends the process at its first segment, and a writer that
+// never gets one reaps an empty SVP.
+TEST(EnumOutOfRange, WindRule) {
+  VekVpath square[] = {{VEK_MOVETO, 0, 0},  {VEK_LINETO, 10, 0}, {VEK_LINETO, 10, 10},
+                       {VEK_LINETO, 0, 10}, {VEK_LINETO, 0, 0},  {VEK_END, 0, 0}};
+  VekSvp *svp = vek_svp_from_vpath(square);
+  for (int v : kNotEnumerators) {
+    VekSvp *legacy = vek_svp_rewind_uncrossed(svp, as<VekWindRule>(v));
+    EXPECT_EQ(legacy->n_segs, 0) << v;
+    vek_svp_free(legacy);
+    VekSvp *none = vek_svp_writer_rewind_reap(vek_svp_writer_rewind_new(as<VekWindRule>(v)));
+    EXPECT_EQ(none->n_segs, 0) << v;
+    vek_svp_free(none);
+  }
+  vek_svp_free(svp);
+}
+
+TEST(EnumOutOfRangeDeathTest, RewindingWriterEndsTheProcessOnAnUnknownRule) {
+  VekVpath square[] = {{VEK_MOVETO, 0, 0},  {VEK_LINETO, 10, 0}, {VEK_LINETO, 10, 10},
+                       {VEK_LINETO, 0, 10}, {VEK_LINETO, 0, 0},  {VEK_END, 0, 0}};
+  for (int v : {7, INT_MIN}) {
+    EXPECT_EXIT(
+        {
+          VekSvp *svp = vek_svp_from_vpath(square);
+          VekSvpWriter *w = vek_svp_writer_rewind_new(as<VekWindRule>(v));
+          vek_svp_intersector(svp, w);
+        },
+        testing::ExitedWithCode(1), "^Unknown wind rule " + std::to_string(v) + "\n$");
+  }
+}
+
+TEST(EnumOutOfRange, PathCodesEndNoWalk) {
+  // An element whose code names no enumerator, between ordinary ones, in
+  // every function that walks a path: each call must end and stay in the
+  // array (up to the terminator).
+  double m[6];
+  vek_affine_scale(m, 2, 3);
+  for (int v : kNotEnumerators) {
+    VekVpath vp[] = {{VEK_MOVETO, 0, 0},  {VEK_LINETO, 10, 0}, {as<VekPathCode>(v), 10, 10},
+                     {VEK_LINETO, 0, 10}, {VEK_LINETO, 0, 0},  {VEK_END, 0, 0}};
+    VekSvp *svp = vek_svp_from_vpath(vp);
+    EXPECT_TRUE(monotone_segments(svp)) << v;
+    vek_svp_free(svp);
+    std::free(vek_vpath_affine_transform(vp, m));
+    std::free(vek_vpath_perturb(vp));
+    VekDRect d;
+    vek_vpath_bbox_drect(vp, &d);
+    double lengths[] = {3, 1};
+    VekVpathDash dash = {0, 2, lengths};
+    std::free(vek_vpath_dash(vp, &dash));
+    vek_uta_free(vek_uta_from_vpath(vp));
+    vek_svp_free(vek_svp_vpath_stroke(vp, VEK_JOIN_MITER, VEK_CAP_BUTT, 1, 4, 0.25));
+
+    VekBpath bp[] = {{VEK_MOVETO, 0, 0, 0, 0, 0, 0},
+                     {as<VekPathCode>(v), 1, 1, 2, 2, 3, 3},
+                     {VEK_CURVETO, 5, 0, 5, 5, 0, 5},
+                     {VEK_END, 0, 0, 0, 0, 0, 0}};
+    std::free(vek_bez_path_to_vec(bp, 0.25));
+    VekBpath *t = vek_bpath_affine_transform(bp, m);
+    EXPECT_EQ(static_cast<int>(t[1].code), v);
+    std::free(t);
+  }
+}
+
+TEST(EnumOutOfRange, RenderAlphaTypeAndGradientSpread) {
+  // A dest_alpha that names no enumerator counts as an alpha layout (one
+  // sample more than the channels), a spread as pad.  The buffer is large
+  // enough either way; what matters is that every load is defined.
+  for (int v : kNotEnumerators) {
+    std::vector<uint8_t> buf(8 * 2 * 4 * 2, 0);
+    VekRender *r = vek_render_new(0, 0, 8, 2, buf.data(), 8 * 4 * 2, 3, 8, as<VekAlphaType>(v), nullptr);
+    ASSERT_NE(r, nullptr);
+    uint16_t clear[VEK_RENDER_MAX_CHANNELS + 1] = {0x8000, 0x8000, 0x8000, 0x8000};
+    vek_render_clear(r, clear);
+    VekGradientStop stops[2] = {{0, {0xffff, 0, 0, 0xffff}}, {1, {0, 0, 0xffff, 0xffff}}};
+    VekLinearGradient g = {0.1, 0, 0, as<VekGradientSpread>(v), 2, stops};
+    vek_render_gradient_linear(r, &g);
+    vek_render_invoke(r);
+  }
 }

@@ -386,6 +386,31 @@ TEST(Uncross, HugeCoordinatesTerminate) {
   vek_svp_free(in);
 }
 
+// Found by fuzzing: output that ran upwards or out of order.  As (code x y)
+// with 0 VEK_MOVETO and 3 VEK_LINETO, through vek_svp_from_vpath:
+//  - 0 15 1 | 3 15 15 | 3 15 13 | 3 0 0 | 3 15 1: the crossing of (0,0)-(15,13)
+//    with the vertical (15,1)-(15,15) was computed at (15.000000000000002,
+//    13.000000000000002), below the first piece's end, and the segment then
+//    went back up to (15,13);
+//  - 0 1e-5 0 | 3 0 0 | 3 -88 0 | 3 1e-5 0: horizontal pieces restarted at each
+//    other's ends came out in no left-to-right order.
+TEST(Uncross, FuzzFindingsGiveValidSvps) {
+  std::vector<std::vector<VekPoint>> cases = {
+      {{15, 1}, {15, 15}, {15, 13}, {0, 0}},
+      {{1e-5, 0}, {0, 0}, {-88, 0}},
+      {{2.2250738585072014e-308, 2.2250738585072014e-308}, {-1e308, 2.2250738585072014e-308}, {-1, 1.34e154}, {0, 0}},
+  };
+  for (const auto &c : cases) {
+    VekSvp *svp = svp_of_contours({c});
+    std::string out, err;
+    VekSvp *uncrossed = nullptr;
+    captured([&] { uncrossed = vek_svp_uncross(svp); }, &out, &err);
+    EXPECT_EQ(svp_test::svp_check_valid(uncrossed, 1e-6, false), "") << svp_test::contours_to_string({c});
+    vek_svp_free(uncrossed);
+    vek_svp_free(svp);
+  }
+}
+
 // ---- Rewinding ------------------------------------------------------------------
 
 TEST(RewindUncrossed, RuleTable) {
@@ -529,7 +554,7 @@ TEST(LegacyRandom, DegeneratePolygonsTerminate) {
       captured(
           [&] {
             VekSvp *uncrossed = vek_svp_uncross(svp);
-            for (int i = 0; i < uncrossed->n_segs; i++) EXPECT_GE(uncrossed->segs[i].n_points, 2);
+            EXPECT_EQ(svp_test::svp_check_valid(uncrossed, 1e-6, false), "");
             for (VekWindRule rule : kRules) vek_svp_free(vek_svp_rewind_uncrossed(uncrossed, rule));
             vek_svp_free(uncrossed);
           },

@@ -478,6 +478,32 @@ TEST(UtaFromVpath, RandomPolygonsAreCovered) {
   }
 }
 
+// The extent of an array made from a path comes from its geometry alone: a
+// point at 1e300 asked for 2^52 tiles (and an invalid SVP's outline for 23 GB
+// of them), ending in the out-of-memory abort.  Past 2^22 tiles the call now
+// warns and gives null; a 2048 x 2048-tile square is still made.
+TEST(UtaFromVpath, ExtentBeyondTheTileBoundGivesNull) {
+  std::vector<VekVpath> far = polygon({{0, 0}, {1e300, 0}, {0, 10}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vek_uta_from_vpath(far.data()), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("vek_uta_from_vpath: path spans ", 0), 0u);
+
+  std::vector<VekVpath> edge = polygon({{0, 0}, {65535, 0}, {65535, 65535}, {0, 65535}});
+  testing::internal::CaptureStderr();
+  VekUta *uta = vek_uta_from_vpath(edge.data());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(uta, nullptr);
+  EXPECT_EQ(uta->width, 2048);
+  EXPECT_EQ(uta->height, 2048);
+  EXPECT_TRUE(covers(uta, 30000, 30000));
+  vek_uta_free(uta);
+
+  std::vector<VekVpath> over = polygon({{0, 0}, {65536, 0}, {65536, 65535}, {0, 65535}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vek_uta_from_vpath(over.data()), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(UtaFromSvp, CoversTheShape) {
   std::mt19937 rng(99);
   for (int n = 0; n < 60; n++) {
@@ -490,6 +516,29 @@ TEST(UtaFromSvp, CoversTheShape) {
     vek_uta_free(uta);
     vek_svp_free(svp);
   }
+}
+
+TEST(UtaFromSvp, TouchingTrianglesAreCoveredWhole) {
+  // The triangles (0,20) (70,40) (70,50) and (70,50) (80,60) (80,10) meet at
+  // (70,50).  Their cleaned SVP once lost the piece (0,20)-(70,50) in outline
+  // extraction and the damage missed 163 pixels of the shape, among them
+  // pixel (25,30), which the first triangle covers with area 0.905.
+  std::vector<VekVpath> path = {{VEK_MOVETO, 0, 20},  {VEK_LINETO, 70, 40}, {VEK_LINETO, 70, 50},
+                                {VEK_LINETO, 0, 20},  {VEK_MOVETO, 70, 50}, {VEK_LINETO, 80, 60},
+                                {VEK_LINETO, 80, 10}, {VEK_LINETO, 70, 50}, {VEK_END, 0, 0}};
+  VekSvp *raw = vek_svp_from_vpath(path.data());
+  VekSvpWriter *w = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+  vek_svp_intersector(raw, w);
+  VekSvp *svp = vek_svp_writer_rewind_reap(w);
+  VekUta *uta = vek_uta_from_svp(svp);
+  ASSERT_NE(uta, nullptr);
+  EXPECT_TRUE(covers(uta, 25, 30));
+  std::vector<VekPoint> first = {{0, 20}, {70, 40}, {70, 50}}, second = {{70, 50}, {80, 60}, {80, 10}};
+  EXPECT_EQ(check_cover(first, uta), "");
+  EXPECT_EQ(check_cover(second, uta), "");
+  vek_uta_free(uta);
+  vek_svp_free(svp);
+  vek_svp_free(raw);
 }
 
 TEST(RectListFromUta, LimitsAndDegenerateBoxes) {
