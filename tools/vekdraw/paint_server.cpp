@@ -9,9 +9,9 @@
 // The record made for one paint has its geometry in gradient space and a transform to the painted
 // node's user space: gradientTransform, preceded for objectBoundingBox units by the map of the unit
 // square onto the node's bounding box. Degenerate gradients become what SVG paints for them: no stops
-// paint nothing, one stop paints its colour, a linear gradient of zero length or a radial one of zero
-// radius paints the last stop's colour, and objectBoundingBox units on a geometry without width or
-// height paint nothing.
+// paint nothing (or the url's fallback colour when one is given), one stop paints its colour, a linear gradient of zero
+// length or a radial one of zero radius paints the last stop's colour, and objectBoundingBox units on a geometry
+// without width or height paint nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -60,13 +60,16 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
     break;
   }
 
-  std::optional<uint32_t> target = find_id(spec.url);
-  if (!target || !is_gradient(el(*target).name)) {
-    // Not a paint server we draw: the fallback, if any.
-    if (target && el(*target).name == "pattern")
-      warnings_.warn("element pattern", "unsupported element <pattern> skipped");
+  auto fallback = [&]() {
     if (spec.fallback == PaintSpec::Kind::Color) return solid(spec.fallback_color);
     if (spec.fallback == PaintSpec::Kind::CurrentColor) return solid(style.color);
+    return p;
+  };
+  std::optional<uint32_t> target = find_id(spec.url);
+  if (!target) return fallback();
+  if (!is_gradient(el(*target).name)) {
+    // An element that is no paint server (or one outside the subset) paints nothing.
+    if (el(*target).name == "pattern") warnings_.warn("element pattern", "unsupported element <pattern> skipped");
     return p;
   }
 
@@ -111,7 +114,7 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
       stops.push_back({offset, ss.stop_current_color ? ss.color : ss.stop_color, ss.stop_opacity});
     }
   }
-  if (stops.empty()) return p;
+  if (stops.empty()) return fallback();
   if (stops.size() == 1) return solid_stop(stops[0]);
 
   bool object_box = !(values[kUnits] && trim(*values[kUnits]) == "userSpaceOnUse");

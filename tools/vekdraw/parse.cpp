@@ -24,6 +24,12 @@ bool is_never_drawn(const std::string &name) {
   return std::any_of(std::begin(names), std::end(names), [&](const char *n) { return name == n; });
 }
 
+// The elements converted where they stand.
+bool is_drawable_element(const std::string &name) {
+  return is_shape(name) || name == "g" || name == "a" || name == "svg" || name == "use" || name == "switch" ||
+         name == "image";
+}
+
 std::optional<Rect> parse_view_box(const std::string *s) {
   std::vector<double> v;
   if (!s || !parse_number_list(*s, &v) || v.size() != 4) return std::nullopt;
@@ -178,8 +184,7 @@ void Converter::convert_children(uint32_t parent, const Context &ctx, std::vecto
 void Converter::convert_element(uint32_t e, const Context &ctx, std::vector<Node> *out) {
   const std::string &name = el(e).name;
   if (name.empty() || is_never_drawn(name)) return;
-  if (!is_shape(name) && name != "g" && name != "a" && name != "svg" && name != "use" && name != "switch" &&
-      name != "image") {
+  if (!is_drawable_element(name)) {
     warnings_.warn("element " + name, "unsupported element <" + name + "> skipped");
     return;
   }
@@ -332,8 +337,7 @@ void Converter::convert_viewport(uint32_t content, const ComputedStyle &style, c
 }
 
 bool Converter::switch_child_applies(uint32_t e) const {
-  const std::string &name = el(e).name;
-  if (name.empty() || is_never_drawn(name)) return false;
+  if (!is_drawable_element(el(e).name)) return false;
   if (attr(e, "requiredExtensions")) return false; // no extension is supported
   if (const std::string *langs = attr(e, "systemLanguage")) {
     // The user's language is taken to be English.
