@@ -766,6 +766,22 @@ TEST(Clips, UnitsTransformsRulesAndNesting) {
   expect_affine(p.doc.clips[size_t(clip.clip)].shapes[0].transform, {1, 0, 0, 1, 100, 0});
 }
 
+// Invisible and transparent content has no paint but a bounding box: the clip's unit square maps
+// onto the box of all three rects, and only the visible one is left to draw.
+TEST(Clips, InvisibleContentCountsInTheBoundingBox) {
+  Parsed p = parse(svg("<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='1' height='1'/></clipPath>"
+                       "<g clip-path='url(#c)'>"
+                       "  <rect x='10' y='10' width='90' height='90' visibility='hidden'/>"
+                       "  <g opacity='0'><rect x='0' y='0' width='20' height='20'/></g>"
+                       "  <rect x='50' y='50' width='10' height='10' fill='none'/>"
+                       "  <rect x='50' y='50' width='10' height='10'/>"
+                       "</g>"));
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(leaves(p.doc).size(), 1u);
+  ASSERT_EQ(p.doc.clips.size(), 1u);
+  expect_affine(p.doc.clips[0].shapes[0].transform, {100, 0, 0, 100, 0, 0});
+}
+
 TEST(Clips, InvalidAndRecursiveReferences) {
   struct {
     const char *body;

@@ -29,6 +29,9 @@ struct Context {
   const ComputedStyle *style = nullptr; // the parent's computed style
   int depth = 0;                        // nesting of the resolved tree
   int use_depth = 0;                    // nested use references
+  // Inside an element of opacity 0: shapes are made without paint, so that they count in the bounding
+  // boxes of their groups (for objectBoundingBox clip paths) and are removed before the end.
+  bool hidden = false;
 };
 
 class Converter {
@@ -93,7 +96,7 @@ private:
   void convert_use(uint32_t e, const ComputedStyle &style, const Affine &transform, const Context &ctx, Node *node);
   void convert_viewport(uint32_t content, const ComputedStyle &style, const Affine &transform, const Context &ctx,
                         std::optional<double> width, std::optional<double> height, Node *node);
-  void convert_shape(uint32_t e, const ComputedStyle &style, const Viewport &vp, Node *node);
+  void convert_shape(uint32_t e, const ComputedStyle &style, const Viewport &vp, bool hidden, Node *node);
   bool switch_child_applies(uint32_t e) const;
 
   const XmlDocument &xml_;

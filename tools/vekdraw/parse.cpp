@@ -39,6 +39,20 @@ std::optional<Rect> parse_view_box(const std::string *s) {
   return Rect{v[0], v[1], v[2], v[3]};
 }
 
+// Removes the shapes that only stood for their bounds (no fill, no stroke) and the groups left empty.
+void prune(std::vector<Node> *nodes) {
+  size_t kept = 0;
+  for (size_t i = 0; i < nodes->size(); ++i) {
+    Node &n = (*nodes)[i];
+    if (n.kind == Node::Kind::Group) prune(&n.group.children);
+    bool keep = n.kind == Node::Kind::Image ||
+                (n.kind == Node::Kind::Shape ? n.shape.fill || n.shape.stroke : !n.group.children.empty());
+    if (keep && kept != i) (*nodes)[kept] = std::move(n);
+    if (keep) ++kept;
+  }
+  nodes->resize(kept);
+}
+
 } // namespace
 
 Converter::Converter(const XmlDocument &xml, const ParseOptions &options, Document *doc, Diagnostics *diag)
@@ -156,7 +170,7 @@ bool Converter::run() {
   Affine local = kIdentity;
   if (const std::string *t = attr(0, "transform"))
     if (parse_transform(*t, &local) == TransformParse::NotDrawn) return true;
-  Context ctx{local, vp, &style, 1, 0};
+  Context ctx{local, vp, &style, 1, 0, style.opacity == 0};
   set_active(0, true);
   convert_children(0, ctx, &node.group.children);
   set_active(0, false);
@@ -171,6 +185,7 @@ bool Converter::run() {
     node.group.clip = make_clip(style.clip_path, kIdentity, b, vp, 0, &drop);
     if (drop) node.group.children.clear();
   }
+  prune(&node.group.children);
   return !failed_;
 }
 
@@ -193,7 +208,10 @@ void Converter::convert_element(uint32_t e, const Context &ctx, std::vector<Node
     return;
   }
   ComputedStyle style = style_of(e, *ctx.style);
-  if (!style.display || style.opacity == 0) return;
+  if (!style.display) return;
+  // Transparent content is still converted, without paint, for the bounding boxes it is part of.
+  Context here = ctx;
+  here.hidden = ctx.hidden || style.opacity == 0;
   Affine local = kIdentity;
   if (const std::string *t = attr(e, "transform"))
     if (parse_transform(*t, &local) == TransformParse::NotDrawn) return;
@@ -203,7 +221,7 @@ void Converter::convert_element(uint32_t e, const Context &ctx, std::vector<Node
   Node node;
   node.transform = transform;
   set_active(e, true);
-  bool keep = convert_content(e, name, style, transform, ctx, &node);
+  bool keep = convert_content(e, name, style, transform, here, &node);
   set_active(e, false);
   if (!keep || failed_) return;
 
@@ -236,7 +254,7 @@ void Converter::convert_element(uint32_t e, const Context &ctx, std::vector<Node
 
 bool Converter::convert_content(uint32_t e, const std::string &name, const ComputedStyle &style,
                                 const Affine &transform, const Context &ctx, Node *node) {
-  Context inner{transform, ctx.viewport, &style, ctx.depth + 1, ctx.use_depth};
+  Context inner{transform, ctx.viewport, &style, ctx.depth + 1, ctx.use_depth, ctx.hidden};
   if (name == "g" || name == "a") {
     node->kind = Node::Kind::Group;
     convert_children(e, inner, &node->group.children);
@@ -252,7 +270,7 @@ bool Converter::convert_content(uint32_t e, const std::string &name, const Compu
   } else if (name == "use") {
     convert_use(e, style, transform, ctx, node);
   } else if (name == "image") {
-    if (!style.visible) return false;
+    if (!style.visible || ctx.hidden) return false;
     node->kind = Node::Kind::Image;
     Image &img = node->image;
     if (!load_image(e, &img)) return false;
@@ -265,7 +283,7 @@ bool Converter::convert_content(uint32_t e, const std::string &name, const Compu
     if (const std::string *a = attr(e, "preserveAspectRatio")) parse_aspect(*a, &img.aspect);
     return img.viewport.width > 0 && img.viewport.height > 0;
   } else {
-    convert_shape(e, style, ctx.viewport, node);
+    convert_shape(e, style, ctx.viewport, ctx.hidden, node);
     return node->kind == Node::Kind::Shape;
   }
   return node->kind == Node::Kind::Group && !node->group.children.empty();
@@ -298,7 +316,7 @@ void Converter::convert_use(uint32_t e, const ComputedStyle &style, const Affine
     if (const std::string *s = attr(e, "height"); s && parse_length(*s, &l)) h = to_user(l, Axis::Y, vp);
     ComputedStyle content_style = style_of(*target, style);
     if (!content_style.display) return;
-    Context inner{moved, vp, &style, ctx.depth + 1, ctx.use_depth + 1};
+    Context inner{moved, vp, &style, ctx.depth + 1, ctx.use_depth + 1, ctx.hidden};
     set_active(*target, true);
     Node content;
     content.transform = moved;
@@ -311,7 +329,7 @@ void Converter::convert_use(uint32_t e, const ComputedStyle &style, const Affine
     }
     return;
   }
-  Context inner{moved, vp, &style, ctx.depth + 1, ctx.use_depth + 1};
+  Context inner{moved, vp, &style, ctx.depth + 1, ctx.use_depth + 1, ctx.hidden};
   convert_element(*target, inner, &node->group.children);
 }
 
@@ -331,7 +349,7 @@ void Converter::convert_viewport(uint32_t content, const ComputedStyle &style, c
   if (const std::string *a = attr(content, "preserveAspectRatio")) parse_aspect(*a, &aspect);
   Affine inside = multiply(transform, multiply(translate(r.x, r.y), view_box_transform(vb, aspect, r.width, r.height)));
   Viewport inner_vp = vb ? Viewport{vb->width, vb->height} : Viewport{r.width, r.height};
-  Context inner{inside, inner_vp, &style, ctx.depth + 1, ctx.use_depth};
+  Context inner{inside, inner_vp, &style, ctx.depth + 1, ctx.use_depth, ctx.hidden};
   convert_children(content, inner, &node->group.children);
   if (!style.overflow_visible && !node->group.children.empty()) node->group.clip = make_rect_clip(r, transform);
 }

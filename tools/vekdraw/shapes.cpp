@@ -215,9 +215,17 @@ bool Converter::shape_path(uint32_t e, const Viewport &vp, PathData *out) {
   return count_points(out->points.size());
 }
 
-void Converter::convert_shape(uint32_t e, const ComputedStyle &style, const Viewport &vp, Node *node) {
+// A shape that is not visible (or inside a transparent element) or has no paint still becomes a
+// Shape node, without fill and stroke: it counts in its groups' bounding boxes until the converter
+// removes such nodes at the end.
+void Converter::convert_shape(uint32_t e, const ComputedStyle &style, const Viewport &vp, bool hidden, Node *node) {
   PathData path;
-  if (!shape_path(e, vp, &path) || !style.visible) return;
+  if (!shape_path(e, vp, &path)) return;
+  node->kind = Node::Kind::Shape;
+  if (!style.visible || hidden) {
+    node->shape.path = std::move(path);
+    return;
+  }
   std::optional<Rect> bbox;
   Rect r;
   if (path_bounds(path, kIdentity, &r)) bbox = r;
@@ -253,9 +261,7 @@ void Converter::convert_shape(uint32_t e, const ComputedStyle &style, const View
       sh.stroke = std::move(s);
     }
   }
-  if (!sh.fill && !sh.stroke) return;
   sh.path = std::move(path);
-  node->kind = Node::Kind::Shape;
 }
 
 } // namespace vekdraw
