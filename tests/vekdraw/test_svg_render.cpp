@@ -22,6 +22,7 @@
 #include "canvas.h"
 #include "document.h"
 #include "png_io.h"
+#include "raster.h"
 #include "render.h"
 
 namespace {
@@ -242,6 +243,66 @@ TEST(SvgRender, ImageQuadrants) {
     EXPECT_EQ(p.alpha(i, 25), 0);
     EXPECT_EQ(p.alpha(25, i), 0);
   }
+}
+
+Picture render_text(const std::string &text) {
+  Document doc;
+  Diagnostics diag;
+  EXPECT_TRUE(parse_svg(text.data(), text.size(), ParseOptions(), &doc, &diag)) << diag.error;
+  OutputSize size;
+  std::string error;
+  EXPECT_TRUE(output_size(doc, SizeRequest(), &size, &error)) << error;
+  Canvas canvas(size.width, size.height);
+  std::vector<std::string> warnings;
+  render_document(doc, size.view, &canvas, &warnings);
+  Picture p;
+  p.width = size.width;
+  p.height = size.height;
+  p.rgba = canvas.straight_rgba(nullptr);
+  return p;
+}
+
+// A seeded random polygon, the vertices in [lo, hi) on both axes.
+std::string random_points(int n, double lo, double hi, unsigned seed) {
+  std::string s;
+  for (int i = 0; i < n; i++) {
+    seed = seed * 1103515245u + 12345u;
+    const double x = lo + (hi - lo) * ((seed >> 8) & 0xffff) / 65536.0;
+    seed = seed * 1103515245u + 12345u;
+    const double y = lo + (hi - lo) * ((seed >> 8) & 0xffff) / 65536.0;
+    s += (i ? " " : "") + std::to_string(x) + "," + std::to_string(y);
+  }
+  return s;
+}
+
+// Large shapes are painted in bands, one thread each: the picture must be
+// the single pass's, byte for byte.
+TEST(SvgRender, BandedPaintingMatchesOnePass) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='256' height='256'><polygon "
+                          "fill='#3060c0' fill-rule='evenodd' stroke='black' fill-opacity='0.8' points='" +
+                          random_points(10000, 0, 256, 1) + "'/></svg>";
+  set_band_limit(1);
+  Picture one = render_text(svg);
+  set_band_limit(16);
+  Picture banded = render_text(svg);
+  EXPECT_EQ(one.rgba, banded.rgba);
+}
+
+// Polylines reaching left of the canvas are cut at its edge before they are
+// filled: the same drawing shifted right by whole pixels on a wider canvas
+// must give the same pixels.
+TEST(SvgRender, ShapesLeftOfTheCanvasAreCutExactly) {
+  const std::string shape = "<g fill='#c03060' fill-rule='evenodd' stroke='black' stroke-width='3'><polygon "
+                            "points='" +
+                            random_points(40, -30, 60, 7) + "'/><circle cx='3' cy='40' r='20'/></g>";
+  Picture cut = render_text("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>" + shape + "</svg>");
+  Picture whole = render_text("<svg xmlns='http://www.w3.org/2000/svg' width='128' height='64'><g "
+                              "transform='translate(64 0)'>" +
+                              shape + "</g></svg>");
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++)
+      for (int c = 0; c < 4; c++)
+        ASSERT_NEAR(cut.at(x, y)[c], whole.at(x + 64, y)[c], 1) << x << ", " << y << " sample " << c;
 }
 
 // ---- The command line -----------------------------------------------------------

@@ -186,8 +186,12 @@ std::vector<Point> clip_half(const std::vector<Point> &in, int axis, double boun
     double da = sign * (coord(a) - bound), db = sign * (coord(b) - bound);
     if (da >= 0) out.push_back(a);
     if ((da >= 0) != (db >= 0)) {
+      // The crossing lies on the line exactly, not a rounding off it (a
+      // hair left of column 0 would count as left of the render).
       double t = da / (da - db);
-      out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+      Point p = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+      (axis == 0 ? p.x : p.y) = bound;
+      out.push_back(p);
     }
   }
   return out;
@@ -258,18 +262,21 @@ Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine
 }
 
 void limit_coordinates(Polyline *path, int width, int height) {
-  double extreme = 0;
+  double extreme = 0, left = 0;
   for (const VekVpath &e : *path)
-    if (e.code != VEK_END) extreme = std::max({extreme, std::fabs(e.x), std::fabs(e.y)});
-  if (extreme <= kCoordLimit) return;
-  // Two pixels beyond the canvas: the edges the clip adds never touch a
-  // pixel that is drawn.
+    if (e.code != VEK_END) {
+      extreme = std::max({extreme, std::fabs(e.x), std::fabs(e.y)});
+      left = std::min(left, e.x);
+    }
+  if (extreme <= kCoordLimit && left >= 0) return;
+  // The canvas's left edge, and two pixels beyond its other edges: the
+  // edges the clip adds never touch a pixel that is drawn.
   const double margin = 2;
   Polyline out;
   std::vector<Point> ring;
   auto flush = [&]() {
     if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
-    ring = clip_half(ring, 0, -margin, 1);
+    ring = clip_half(ring, 0, 0, 1);
     ring = clip_half(ring, 0, width + margin, -1);
     ring = clip_half(ring, 1, -margin, 1);
     ring = clip_half(ring, 1, height + margin, -1);

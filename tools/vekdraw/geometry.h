@@ -33,8 +33,7 @@ constexpr double kFlatness = 0.25;
 constexpr double kFlatExtent = 65536;
 
 // Device coordinates beyond this magnitude make a polyline be clipped to a
-// box around the canvas before it is filled: the sweep and the scan lines
-// keep their precision, and no coordinate overflows on the way.
+// box around the canvas before it is filled (see limit_coordinates).
 constexpr double kCoordLimit = 1 << 24;
 
 // Most dashes a stroke may be cut into; a finer pattern is drawn solid
@@ -57,10 +56,14 @@ Polyline flatten(const PathData &path, const Affine &m, bool close_all);
 // *warning.
 Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine &m, std::string *warning);
 
-// Clips every closed subpath of a device polyline to the box
-// [-margin, width + margin] x [-margin, height + margin] when some
-// coordinate exceeds kCoordLimit; leaves it as it is otherwise.  Inside the
-// box the winding numbers are unchanged, so a fill looks the same.
+// Clips every closed subpath of a device polyline, when some coordinate
+// exceeds kCoordLimit or lies left of the canvas, to the box
+// [0, width + 2] x [-2, height + 2]; leaves it as it is otherwise.  Inside
+// the box the winding numbers are unchanged, so a fill looks the same.  The
+// sweep and the scan lines keep their precision, and no piece of the
+// polyline lies left of column 0, where the coverage iterator would have to
+// keep its active list in order (its costly mode) to sum what lies left of
+// a render's first column.
 void limit_coordinates(Polyline *path, int width, int height);
 
 // True when the polyline holds no element.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace vekdraw {
 namespace {
@@ -111,15 +112,37 @@ void fill_from_picture(const void *data, VekRender *render, uint8_t *row, int y)
 
 PixelBox clip_box(const Canvas &canvas, const ClipStack &clips) { return intersect(canvas.bounds(), clips.box); }
 
+// Large shapes are painted in horizontal bands, one thread each: the bands
+// write disjoint rows, and libvek keeps no state between calls, so the
+// renders share only the SVP and the clips, which they read.  A shape of
+// fewer than kBandSegments segments is not worth a thread's start-up; a
+// band is at least kBandRows rows (the iterator of each band walks the
+// segments down to its top once); at most kMaxBands threads.
+constexpr int kBandSegments = 8192;
+constexpr int kBandRows = 32;
+constexpr int kMaxBands = 16;
+
+int band_limit = kMaxBands;
+
+int band_count(int n_segs, int rows) {
+  if (n_segs < kBandSegments) return 1;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, std::min({cores, band_limit, rows / kBandRows}));
+}
+
 } // namespace
 
-// The fill step.  Today: the sweep resolves the rule into a clean SVP
-// covered once, which the plain coverage renderer draws.
+void set_band_limit(int bands) { band_limit = std::clamp(bands, 1, kMaxBands); }
+
+// The fill step: the raw SVP of the polyline, whose coverage the rule
+// renderer maps through the rule pixel by pixel.  No crossing is computed,
+// so a path of many self-intersections costs what its edges cost; a pixel
+// that holds a crossing gets the rule applied to its summed area.
 Area fill_area(const Polyline &path, VekWindRule rule) {
   Area area;
   if (polyline_empty(path)) return area;
-  area.svp = clip_region(path, rule);
-  area.rule = VEK_WIND_RULE_NONZERO;
+  area.svp.reset(vek_svp_from_vpath(path.data()));
+  area.rule = rule;
   return area;
 }
 
@@ -150,10 +173,29 @@ PixelBox svp_box(const VekSvp *svp) {
 
 void paint_area(Canvas *canvas, const Area &area, const ImageSetup &setup, double opacity, const ClipStack &clips) {
   if (area.empty() || !(opacity > 0)) return;
-  VekRender *render = new_render(canvas, intersect(svp_box(area.svp.get()), clip_box(*canvas, clips)));
-  if (render == nullptr) return;
-  vek_render_svp(render, area.svp.get());
-  finish_render(render, clips, opacity, setup);
+  const PixelBox shape = svp_box(area.svp.get());
+  PixelBox box = intersect(shape, clip_box(*canvas, clips));
+  if (box.empty()) return;
+  canvas->mark_dirty(box);
+  // The render starts at the shape's first column, not the clips': a piece
+  // left of a render's first column would turn the coverage iterator to its
+  // ordered (slower) mode.  The clip masks cover the columns in between.
+  box.x0 = std::max(0, shape.x0);
+  auto paint_band = [&](int y0, int y1) {
+    VekRender *render = vek_render_new(box.x0, y0, box.x1, y1, canvas->at(box.x0, y0), canvas->stride(), 3, 8,
+                                       VEK_ALPHA_PREMULTIPLIED, nullptr);
+    vek_render_svp_rule(render, area.svp.get(), area.rule);
+    finish_render(render, clips, opacity, setup);
+  };
+  const int bands = band_count(area.svp->n_segs, box.y1 - box.y0);
+  if (bands == 1) return paint_band(box.y0, box.y1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < bands; i++) {
+    const int y0 = box.y0 + static_cast<int>(static_cast<long long>(box.y1 - box.y0) * i / bands);
+    const int y1 = box.y0 + static_cast<int>(static_cast<long long>(box.y1 - box.y0) * (i + 1) / bands);
+    threads.emplace_back(paint_band, y0, y1);
+  }
+  for (std::thread &t : threads) t.join();
 }
 
 void composite_layer(Canvas *canvas, const Canvas &layer, double opacity, const ClipStack &clips) {

@@ -7,9 +7,10 @@
 // region in force, times an overall opacity.
 //
 // Records:
-//  - Area: an SVP in device pixels and the winding rule its coverage is
-//    taken under.  fill_area is the one place that decides how a polyline
-//    becomes an Area.
+//  - Area: a raw SVP in device pixels (straight from the polyline, edges
+//    crossing freely) and the winding rule its coverage is mapped through.
+//    fill_area is the one place that decides how a polyline becomes an
+//    Area; strokes are their raw outlines filled under the non-zero rule.
 //  - ClipRegion: a clean SVP (non-overlapping, winding 1 inside), in device
 //    pixels, as the sweep and the boolean operations make it; or nothing at
 //    all (clips everything away).
@@ -66,6 +67,10 @@ using ImageSetup = std::function<bool(VekRender *)>;
 // Paints `area` with the image source that `setup` attaches, scaled by
 // opacity (0 to 1) and by the clips.
 void paint_area(Canvas *canvas, const Area &area, const ImageSetup &setup, double opacity, const ClipStack &clips);
+
+// Paints from now on in at most `bands` threads (1 to 16; default 16):
+// tests and benchmarks compare the banded output with the single pass.
+void set_band_limit(int bands);
 
 // Composites a layer of the same size as the canvas onto it with opacity,
 // through the clips.
