@@ -393,6 +393,12 @@ TEST_F(VekdrawCli, InputsExitCleanlyWithTheirStatus) {
        "width='8' height='8'/><image href='http://example.invalid/x.png' "
        "width='8' height='8'/></svg>",
        0},
+      {"huge stroke width",
+       "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><path d='M0 0L1 1 2 0 "
+       "3 1' fill='none' stroke='red' stroke-width='1e12' stroke-linejoin='round' "
+       "stroke-linecap='round'/><path d='M0 0L8 8' stroke='red' stroke-width='1e300' "
+       "stroke-dasharray='1e-300 1e-300'/></svg>",
+       0},
       {"recursive use",
        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
        "width='8' height='8'><g id='a'><use xlink:href='#a'/></g></svg>",
@@ -446,7 +452,7 @@ TEST_F(VekdrawCli, StandardInputAndFolders) {
   write("b.svg", kSmall);
   ASSERT_EQ(run("- -o '" + dir_ + "/stdin_out.png' < '" + dir_ + "/a.svg'"), 0) << stderr_text();
   EXPECT_TRUE(exists("stdin_out.png"));
-  ASSERT_EQ(mkdir((dir_ + "/out").c_str(), 0755), 0);
+  // The folder is made when missing.
   ASSERT_EQ(run("'" + dir_ + "/a.svg' '" + dir_ + "/b.svg' -o '" + dir_ + "/out/'"), 0) << stderr_text();
   EXPECT_TRUE(exists("out/a.png"));
   EXPECT_TRUE(exists("out/b.png"));

@@ -36,8 +36,11 @@ std::vector<Point> mapped_points(const PathData &path, const Affine &m) {
   return out;
 }
 
-// The device flatness for points spanning `extent` pixels (see kFlatExtent).
-double flatness_for(const std::vector<Point> &device_points) {
+// The device flatness for points spanning their bounding box plus `pen`
+// pixels (the pen of a stroke reaches that far beyond them): kFlatness,
+// grown in proportion beyond kFlatExtent (so a huge pen's round joins get a
+// bounded number of pieces, as do huge curves).
+double flatness_for(const std::vector<Point> &device_points, double pen) {
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   for (Point p : device_points) {
     x0 = std::min(x0, p.x);
@@ -45,7 +48,7 @@ double flatness_for(const std::vector<Point> &device_points) {
     x1 = std::max(x1, p.x);
     y1 = std::max(y1, p.y);
   }
-  double extent = std::max(x1 - x0, y1 - y0);
+  const double extent = std::max(x1 - x0, y1 - y0) + pen;
   return extent > kFlatExtent ? kFlatness * (extent / kFlatExtent) : kFlatness;
 }
 
@@ -210,16 +213,18 @@ double max_stretch(const Affine &m) {
 Polyline flatten(const PathData &path, const Affine &m, bool close_all) {
   std::vector<Point> pts = mapped_points(path, m);
   if (pts.size() != path.points.size()) return Polyline(1, VekVpath{VEK_END, 0, 0});
-  return flatten_points(path, pts, close_all, flatness_for(pts), nullptr);
+  return flatten_points(path, pts, close_all, flatness_for(pts, 0), nullptr);
 }
 
 Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine &m, std::string *warning) {
   Polyline empty(1, VekVpath{VEK_END, 0, 0});
   const double stretch = max_stretch(m);
   std::vector<Point> device = mapped_points(path, m);
-  if (!(stretch > 0) || !std::isfinite(stretch) || device.size() != path.points.size()) return empty;
+  if (!(stretch > 0) || !std::isfinite(stretch) || !std::isfinite(stroke.width * stretch) ||
+      device.size() != path.points.size())
+    return empty;
   // Tolerances in user units that become the device flatness after m.
-  const double flatness = flatness_for(device) / stretch;
+  const double flatness = flatness_for(device, stroke.width * stretch) / stretch;
   std::vector<Point> dots;
   Polyline user = flatten_points(path, path.points, false, flatness, &dots);
 
@@ -253,6 +258,8 @@ Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine
                                               kCaps[static_cast<int>(stroke.cap)], stroke.width, stroke.miter_limit,
                                               flatness));
     out = from_vpath(outline.get(), m);
+    for (const VekVpath &e : out)
+      if (!std::isfinite(e.x) || !std::isfinite(e.y)) return empty;
   } else {
     out = empty;
   }

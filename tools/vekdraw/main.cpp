@@ -237,8 +237,9 @@ int main(int argc, char **argv) {
   if (status >= 0) return status;
   const bool to_folder = opts.output.back() == '/' || is_directory(opts.output);
   if (opts.inputs.size() > 1 && !to_folder) return usage_error("several inputs need -o FOLDER/");
-  if (to_folder && !is_directory(opts.output)) {
-    std::fprintf(stderr, "vekdraw: %s: no such folder\n", opts.output.c_str());
+  // A folder that does not exist yet is made (one level, as mkdir does).
+  if (to_folder && !is_directory(opts.output) && mkdir(opts.output.c_str(), 0777) != 0) {
+    std::fprintf(stderr, "vekdraw: %s: %s\n", opts.output.c_str(), std::strerror(errno));
     return kExitFile;
   }
   status = kExitOk;
