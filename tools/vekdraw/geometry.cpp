@@ -52,13 +52,45 @@ double flatness_for(const std::vector<Point> &device_points, double pen) {
   return extent > kFlatExtent ? kFlatness * (extent / kFlatExtent) : kFlatness;
 }
 
+// A stroke's joins and caps take their directions from the first and last
+// pieces of each flattened curve, whose chords turn from the true tangents
+// by up to half a piece's angle; on a miter that small turn moves the tip
+// visibly.  So a stroked cubic is split at kTangentEnd and 1 - kTangentEnd
+// of its parameter: the end pieces are too short to bend and run along the
+// tangents, and the joins between them and the rest are straight enough
+// not to show.
+constexpr double kTangentEnd = 1e-3;
+
+Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// de Casteljau: the cubic p0 p1 p2 p3 cut at t into [0, t] (left) and
+// [t, 1] (right).
+void split_cubic(const Point p[4], double t, Point left[4], Point right[4]) {
+  const Point a = lerp(p[0], p[1], t), b = lerp(p[1], p[2], t), c = lerp(p[2], p[3], t);
+  const Point d = lerp(a, b, t), e = lerp(b, c, t), f = lerp(d, e, t);
+  left[0] = p[0], left[1] = a, left[2] = d, left[3] = f;
+  right[0] = f, right[1] = e, right[2] = c, right[3] = p[3];
+}
+
+void push_with_tangent_ends(std::vector<VekBpath> *bez, Point p0, Point c1, Point c2, Point e) {
+  const Point whole[4] = {p0, c1, c2, e};
+  Point head[4], rest[4], middle[4], tail[4];
+  split_cubic(whole, kTangentEnd, head, rest);
+  split_cubic(rest, (1 - 2 * kTangentEnd) / (1 - kTangentEnd), middle, tail);
+  for (const Point *q : {head, middle, tail})
+    bez->push_back({VEK_CURVETO, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y});
+  bez->back().x3 = e.x; // the end point exactly, not a rounding of it
+  bez->back().y3 = e.y;
+}
+
 // The path as a Bezier array over `pts` (the path's points, already mapped)
-// and flattened at `flatness`.  Subpaths are closed when close_all is set or
+// and flattened at `flatness`; with tangent_ends every cubic keeps its end
+// tangents (see push_with_tangent_ends).  Subpaths are closed when close_all is set or
 // when they end with Close; a closed subpath gets a final line back to its
 // start when it does not end there.  Zero-length subpaths are listed in
 // *dots (by their point) when dots is not null.
 Polyline flatten_points(const PathData &path, const std::vector<Point> &pts, bool close_all, double flatness,
-                        std::vector<Point> *dots) {
+                        bool tangent_ends, std::vector<Point> *dots) {
   std::vector<VekBpath> bez;
   bez.reserve(pts.size() + path.verbs.size() + 1);
   size_t ip = 0;
@@ -89,8 +121,11 @@ Polyline flatten_points(const PathData &path, const std::vector<Point> &pts, boo
         const Point c1 = pts[ip], c2 = pts[ip + 1], e = pts[ip + 2];
         ip += 3;
         moved = moved || c1.x != start.x || c1.y != start.y || c2.x != start.x || c2.y != start.y;
+        if (tangent_ends)
+          push_with_tangent_ends(&bez, last, c1, c2, e);
+        else
+          bez.push_back({VEK_CURVETO, c1.x, c1.y, c2.x, c2.y, e.x, e.y});
         last = e;
-        bez.push_back({VEK_CURVETO, c1.x, c1.y, c2.x, c2.y, e.x, e.y});
       }
       moved = moved || last.x != start.x || last.y != start.y;
     }
@@ -213,7 +248,7 @@ double max_stretch(const Affine &m) {
 Polyline flatten(const PathData &path, const Affine &m, bool close_all) {
   std::vector<Point> pts = mapped_points(path, m);
   if (pts.size() != path.points.size()) return Polyline(1, VekVpath{VEK_END, 0, 0});
-  return flatten_points(path, pts, close_all, flatness_for(pts, 0), nullptr);
+  return flatten_points(path, pts, close_all, flatness_for(pts, 0), false, nullptr);
 }
 
 Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine &m, std::string *warning) {
@@ -226,7 +261,7 @@ Polyline stroke_outline(const PathData &path, const Stroke &stroke, const Affine
   // Tolerances in user units that become the device flatness after m.
   const double flatness = flatness_for(device, stroke.width * stretch) / stretch;
   std::vector<Point> dots;
-  Polyline user = flatten_points(path, path.points, false, flatness, &dots);
+  Polyline user = flatten_points(path, path.points, false, flatness, true, &dots);
 
   VpathPtr dashed;
   const VekVpath *line = user.data();
