@@ -299,6 +299,45 @@ TEST(Colors, Syntax) {
   }
 }
 
+TEST(Colors, FormsWithAlpha) {
+  struct {
+    const char *text;
+    Color want;
+    double alpha;
+  } cases[] = {
+      {"#f008", {255, 0, 0}, 0x88 / 255.0},
+      {"#00ff0080", {0, 255, 0}, 0x80 / 255.0},
+      {"rgba(1, 2, 3, 0.25)", {1, 2, 3}, 0.25},
+      {"rgb(1 2 3 / 50%)", {1, 2, 3}, 0.5},
+      {"rgba(1, 2, 3, 7)", {1, 2, 3}, 1}, // clamped
+      {"hsl(120, 100%, 25%)", {0, 128, 0}, 1},
+      {"hsla(0, 100%, 50%, 0.5)", {255, 0, 0}, 0.5},
+      {"hsl(240deg, 100%, 50%)", {}, -1}, // units on the hue are not taken
+      {"transparent", {0, 0, 0}, 0},
+      {"red", {255, 0, 0}, 1},
+  };
+  for (const auto &c : cases) {
+    Color got{};
+    double alpha = -2;
+    ColorParse r = parse_color(c.text, &got, &alpha);
+    if (c.alpha < 0) {
+      EXPECT_EQ(r, ColorParse::Invalid) << c.text;
+      continue;
+    }
+    ASSERT_EQ(r, ColorParse::Color) << c.text;
+    EXPECT_TRUE(same(got, c.want)) << c.text;
+    EXPECT_NEAR(alpha, c.alpha, 1e-12) << c.text;
+  }
+  // The alpha multiplies the paint's opacity; a transparent paint is no paint.
+  Parsed p = parse(svg("<rect width='1' height='1' fill='rgba(0,0,255,0.5)' fill-opacity='0.5'/>"
+                       "<rect width='1' height='1' fill='transparent'/>"
+                       "<rect width='1' height='1' color='rgba(0,0,0,0.5)' fill='currentColor'/>"));
+  auto shapes = leaves(p.doc);
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_DOUBLE_EQ(shapes[0]->shape.fill->paint.opacity, 0.25);
+  EXPECT_DOUBLE_EQ(shapes[1]->shape.fill->paint.opacity, 0.5);
+}
+
 TEST(Transforms, ListsAgainstComposedMatrices) {
   Affine m;
   ASSERT_EQ(parse_transform("translate(10 20) scale(2, 3)", &m), TransformParse::Ok);

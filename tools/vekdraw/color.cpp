@@ -187,51 +187,114 @@ bool equal_ci(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool parse_hex(std::string_view s, Color *out) {
-  if (s.size() != 3 && s.size() != 6) return false;
-  int v[6];
+// #rgb, #rgba, #rrggbb, #rrggbbaa.
+bool parse_hex(std::string_view s, Color *out, double *alpha) {
+  if (s.size() != 3 && s.size() != 4 && s.size() != 6 && s.size() != 8) return false;
+  int v[8];
   for (size_t i = 0; i < s.size(); ++i)
     if ((v[i] = hex_value(s[i])) < 0) return false;
-  if (s.size() == 3)
+  if (s.size() <= 4) {
     *out = Color{uint8_t(v[0] * 17), uint8_t(v[1] * 17), uint8_t(v[2] * 17)};
-  else
+    *alpha = s.size() == 4 ? v[3] * 17 / 255.0 : 1;
+  } else {
     *out = Color{uint8_t(v[0] * 16 + v[1]), uint8_t(v[2] * 16 + v[3]), uint8_t(v[4] * 16 + v[5])};
+    *alpha = s.size() == 8 ? (v[6] * 16 + v[7]) / 255.0 : 1;
+  }
   return true;
 }
 
-// rgb(r, g, b) with all three channels numbers or all three percentages.
-bool parse_rgb_function(std::string_view args, Color *out) {
+// The arguments of rgb(), rgba(), hsl() or hsla(): three values separated by commas or spaces, then
+// optionally an alpha after a comma or a slash (a number or a percentage, clamped to 0..1). For each
+// of the three, *percent tells whether it carried a '%'.
+bool parse_function_args(std::string_view args, double v[3], bool percent[3], double *alpha) {
   Cursor c(args);
-  uint8_t channel[3];
-  int percent_count = 0;
-  for (int i = 0; i < 3; ++i) {
+  *alpha = 1;
+  for (int i = 0; i < 4; ++i) {
     skip_space(c);
-    double v;
-    if (!parse_number(c, &v) || std::isnan(v)) return false;
-    if (c.peek() == '%') {
-      ++c.p;
-      ++percent_count;
-      v = v * 255.0 / 100.0;
+    if (i == 3) {
+      if (c.done()) break;
+      if (c.peek() == '/' || c.peek() == ',') ++c.p;
+      skip_space(c);
     }
-    channel[i] = uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+    double x;
+    if (!parse_number(c, &x) || std::isnan(x)) return false;
+    bool pct = c.peek() == '%';
+    if (pct) ++c.p;
+    if (i < 3) {
+      v[i] = x;
+      percent[i] = pct;
+    } else {
+      *alpha = std::clamp(pct ? x / 100 : x, 0.0, 1.0);
+    }
     skip_space(c);
     if (i < 2 && c.peek() == ',') ++c.p;
   }
   skip_space(c);
-  if (!c.done() || (percent_count != 0 && percent_count != 3)) return false;
-  *out = Color{channel[0], channel[1], channel[2]};
+  return c.done();
+}
+
+uint8_t channel(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// rgb(r, g, b[, a]) with the three channels all numbers (0..255) or all percentages.
+bool parse_rgb_function(std::string_view args, Color *out, double *alpha) {
+  double v[3];
+  bool pct[3];
+  if (!parse_function_args(args, v, pct, alpha) || pct[0] != pct[1] || pct[1] != pct[2]) return false;
+  auto value = [&](double x) { return channel(pct[0] ? x * 255.0 / 100.0 : x); };
+  *out = Color{value(v[0]), value(v[1]), value(v[2])};
+  return true;
+}
+
+// hsl(h, s%, l%[, a]) after CSS Color 3's conversion: hue in degrees, saturation and lightness as
+// percentages.
+bool parse_hsl_function(std::string_view args, Color *out, double *alpha) {
+  double v[3];
+  bool pct[3];
+  if (!parse_function_args(args, v, pct, alpha) || pct[0] || !pct[1] || !pct[2]) return false;
+  double h = std::fmod(v[0], 360) / 360, sat = std::clamp(v[1] / 100, 0.0, 1.0), l = std::clamp(v[2] / 100, 0.0, 1.0);
+  if (h < 0) h += 1;
+  double m2 = l <= 0.5 ? l * (sat + 1) : l + sat - l * sat, m1 = l * 2 - m2;
+  auto hue = [&](double t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t * 6 < 1) return m1 + (m2 - m1) * t * 6;
+    if (t * 2 < 1) return m2;
+    if (t * 3 < 2) return m1 + (m2 - m1) * (2.0 / 3 - t) * 6;
+    return m1;
+  };
+  *out = Color{channel(hue(h + 1.0 / 3) * 255), channel(hue(h) * 255), channel(hue(h - 1.0 / 3) * 255)};
+  return true;
+}
+
+// The arguments of "name(...)" when s is such a call (case-insensitive name).
+bool call_args(std::string_view s, std::string_view name, std::string_view *args) {
+  if (s.size() < name.size() + 2 || !equal_ci(s.substr(0, name.size()), name) || s[name.size()] != '(' ||
+      s.back() != ')')
+    return false;
+  *args = s.substr(name.size() + 1, s.size() - name.size() - 2);
   return true;
 }
 
 } // namespace
 
-ColorParse parse_color(std::string_view s, Color *out) {
+ColorParse parse_color(std::string_view s, Color *out, double *alpha) {
+  double unused_alpha;
+  if (!alpha) alpha = &unused_alpha;
+  *alpha = 1;
   s = trim(s);
+  std::string_view args;
   if (s.empty()) return ColorParse::Invalid;
-  if (s[0] == '#') return parse_hex(s.substr(1), out) ? ColorParse::Color : ColorParse::Invalid;
+  if (s[0] == '#') return parse_hex(s.substr(1), out, alpha) ? ColorParse::Color : ColorParse::Invalid;
   if (equal_ci(s, "currentcolor")) return ColorParse::CurrentColor;
-  if (s.size() > 4 && equal_ci(s.substr(0, 4), "rgb(") && s.back() == ')')
-    return parse_rgb_function(s.substr(4, s.size() - 5), out) ? ColorParse::Color : ColorParse::Invalid;
+  if (equal_ci(s, "transparent")) {
+    *out = Color{0, 0, 0};
+    *alpha = 0;
+    return ColorParse::Color;
+  }
+  if (call_args(s, "rgb", &args) || call_args(s, "rgba", &args))
+    return parse_rgb_function(args, out, alpha) ? ColorParse::Color : ColorParse::Invalid;
+  if (call_args(s, "hsl", &args) || call_args(s, "hsla", &args))
+    return parse_hsl_function(args, out, alpha) ? ColorParse::Color : ColorParse::Invalid;
   if (s.size() > 32) return ColorParse::Invalid;
   char lower[33];
   for (size_t i = 0; i < s.size(); ++i) lower[i] = (s[i] >= 'A' && s[i] <= 'Z') ? char(s[i] - 'A' + 'a') : s[i];

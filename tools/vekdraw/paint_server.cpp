@@ -40,29 +40,27 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
                                const std::optional<Rect> &bbox, const Viewport &vp) {
   Paint p;
   p.opacity = opacity;
-  auto solid = [&](Color c) {
+  auto solid = [&](Color c, double alpha) {
     p.kind = Paint::Kind::Color;
     p.color = c;
+    p.opacity *= alpha;
     return p;
   };
-  auto solid_stop = [&](const GradientStop &s) {
-    p.opacity *= s.opacity;
-    return solid(s.color);
-  };
+  auto solid_stop = [&](const GradientStop &s) { return solid(s.color, s.opacity); };
   switch (spec.kind) {
   case PaintSpec::Kind::None:
     return p;
   case PaintSpec::Kind::Color:
-    return solid(spec.color);
+    return solid(spec.color, spec.alpha);
   case PaintSpec::Kind::CurrentColor:
-    return solid(style.color);
+    return solid(style.color, style.color_alpha);
   case PaintSpec::Kind::Url:
     break;
   }
 
   auto fallback = [&]() {
-    if (spec.fallback == PaintSpec::Kind::Color) return solid(spec.fallback_color);
-    if (spec.fallback == PaintSpec::Kind::CurrentColor) return solid(style.color);
+    if (spec.fallback == PaintSpec::Kind::Color) return solid(spec.fallback_color, spec.fallback_alpha);
+    if (spec.fallback == PaintSpec::Kind::CurrentColor) return solid(style.color, style.color_alpha);
     return p;
   };
   std::optional<uint32_t> target = find_id(spec.url);
@@ -111,7 +109,10 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
       offset = std::clamp(offset, 0.0, 1.0);
       if (!stops.empty()) offset = std::max(offset, stops.back().offset);
       ComputedStyle ss = style_in_place(child);
-      stops.push_back({offset, ss.stop_current_color ? ss.color : ss.stop_color, ss.stop_opacity});
+      if (ss.stop_current_color)
+        stops.push_back({offset, ss.color, ss.stop_opacity * ss.color_alpha});
+      else
+        stops.push_back({offset, ss.stop_color, ss.stop_opacity * ss.stop_color_alpha});
     }
   }
   if (stops.empty()) return fallback();

@@ -232,12 +232,12 @@ void Converter::convert_shape(uint32_t e, const ComputedStyle &style, const View
   Shape &sh = node->shape;
   if (style.fill.kind != PaintSpec::Kind::None) {
     Paint p = resolve_paint(style.fill, style.fill_opacity, style, bbox, vp);
-    if (p.kind != Paint::Kind::None) sh.fill = Fill{p, style.fill_rule};
+    if (p.kind != Paint::Kind::None && p.opacity > 0) sh.fill = Fill{p, style.fill_rule};
   }
   double width = to_user(style.stroke_width, Axis::Diagonal, vp);
   if (style.stroke.kind != PaintSpec::Kind::None && width > 0 && std::isfinite(width)) {
     Paint p = resolve_paint(style.stroke, style.stroke_opacity, style, bbox, vp);
-    if (p.kind != Paint::Kind::None) {
+    if (p.kind != Paint::Kind::None && p.opacity > 0) {
       Stroke s;
       s.paint = p;
       s.width = width;

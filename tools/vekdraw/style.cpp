@@ -84,12 +84,12 @@ bool parse_paint(std::string_view s, PaintSpec *out) {
     if (rest == "none") {
       p.fallback = PaintSpec::Kind::None;
     } else if (!rest.empty()) {
-      ColorParse r = parse_color(rest, &p.fallback_color);
+      ColorParse r = parse_color(rest, &p.fallback_color, &p.fallback_alpha);
       if (r == ColorParse::Invalid) return false;
       p.fallback = r == ColorParse::Color ? PaintSpec::Kind::Color : PaintSpec::Kind::CurrentColor;
     }
   } else {
-    ColorParse r = parse_color(s, &p.color);
+    ColorParse r = parse_color(s, &p.color, &p.alpha);
     if (r == ColorParse::Invalid) return false;
     p.kind = r == ColorParse::Color ? PaintSpec::Kind::Color : PaintSpec::Kind::CurrentColor;
   }
@@ -131,6 +131,7 @@ ComputedStyle inherit_from(const ComputedStyle &parent) {
   s.display = initial.display;
   s.clip_path.clear();
   s.stop_color = initial.stop_color;
+  s.stop_color_alpha = initial.stop_color_alpha;
   s.stop_current_color = false;
   s.stop_opacity = initial.stop_opacity;
   s.overflow_visible = initial.overflow_visible;
@@ -185,6 +186,7 @@ void apply(ComputedStyle *s, const ComputedStyle &parent, const PropValue &v) {
       break;
     case Prop::Color:
       s->color = parent.color;
+      s->color_alpha = parent.color_alpha;
       break;
     case Prop::ClipPath:
       s->clip_path = parent.clip_path;
@@ -194,6 +196,7 @@ void apply(ComputedStyle *s, const ComputedStyle &parent, const PropValue &v) {
       break;
     case Prop::StopColor:
       s->stop_color = parent.stop_color;
+      s->stop_color_alpha = parent.stop_color_alpha;
       s->stop_current_color = parent.stop_current_color;
       break;
     case Prop::StopOpacity:
@@ -285,11 +288,15 @@ void apply(ComputedStyle *s, const ComputedStyle &parent, const PropValue &v) {
     break;
   case Prop::Color: {
     Color c;
-    ColorParse r = parse_color(value, &c);
-    if (r == ColorParse::Color)
+    double alpha;
+    ColorParse r = parse_color(value, &c, &alpha);
+    if (r == ColorParse::Color) {
       s->color = c;
-    else if (r == ColorParse::CurrentColor)
+      s->color_alpha = alpha;
+    } else if (r == ColorParse::CurrentColor) {
       s->color = parent.color;
+      s->color_alpha = parent.color_alpha;
+    }
     break;
   }
   case Prop::ClipPath: {
@@ -303,9 +310,11 @@ void apply(ComputedStyle *s, const ComputedStyle &parent, const PropValue &v) {
   }
   case Prop::StopColor: {
     Color c;
-    ColorParse r = parse_color(value, &c);
+    double alpha;
+    ColorParse r = parse_color(value, &c, &alpha);
     if (r == ColorParse::Color) {
       s->stop_color = c;
+      s->stop_color_alpha = alpha;
       s->stop_current_color = false;
     } else if (r == ColorParse::CurrentColor) {
       s->stop_current_color = true;

@@ -55,16 +55,18 @@ struct PropValue {
 struct PaintSpec {
   enum class Kind : uint8_t { None, Color, CurrentColor, Url } kind = Kind::None;
   Color color;
-  std::string url; // Kind::Url: the id referenced
+  double alpha = 1; // Kind::Color: the colour's own alpha (rgba(), #rrggbbaa, transparent)
+  std::string url;  // Kind::Url: the id referenced
   // For Url: what to paint when the reference is not a usable gradient. Kind::Url here means "no
   // fallback given", which paints nothing.
   Kind fallback = Kind::Url;
   Color fallback_color;
+  double fallback_alpha = 1;
 };
 
 struct ComputedStyle {
   // Inherited.
-  PaintSpec fill{PaintSpec::Kind::Color, Color{0, 0, 0}, {}, PaintSpec::Kind::Url, {}};
+  PaintSpec fill{PaintSpec::Kind::Color, Color{0, 0, 0}, 1, {}, PaintSpec::Kind::Url, {}, 1};
   PaintSpec stroke;
   FillRule fill_rule = FillRule::NonZero;
   FillRule clip_rule = FillRule::NonZero;
@@ -76,12 +78,14 @@ struct ComputedStyle {
   std::vector<Length> dashes; // empty: none
   Length dash_offset{0, Unit::None};
   Color color{0, 0, 0};
+  double color_alpha = 1;
   bool visible = true;
   // Not inherited.
   double opacity = 1;
   bool display = true;
   std::string clip_path; // referenced id, empty: none
   Color stop_color{0, 0, 0};
+  double stop_color_alpha = 1;
   bool stop_current_color = false;
   double stop_opacity = 1;
   bool overflow_visible = false;
