@@ -305,6 +305,26 @@ TEST(SvgRender, ShapesLeftOfTheCanvasAreCutExactly) {
         ASSERT_NEAR(cut.at(x, y)[c], whole.at(x + 64, y)[c], 1) << x << ", " << y << " sample " << c;
 }
 
+// Nested translucent groups multiply their opacities, whether each gets a
+// layer or (deeper than the layers allowed) passes its opacity down (exact
+// only where the children do not overlap).  Each
+// layer rounds to 8 bits: an error e becomes 0.9 e + 0.5 one level up, so it
+// stays below 0.5 / (1 - 0.9) = 5 levels.
+TEST(SvgRender, NestedGroupOpacitiesMultiply) {
+  for (int depth : {3, 24}) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>";
+    for (int i = 0; i < depth; i++) svg += "<g opacity='0.9'>";
+    svg += "<rect width='4' height='4'/><rect width='2' height='4' fill='white'/>";
+    for (int i = 0; i < depth; i++) svg += "</g>";
+    Picture p = render_text(svg + "</svg>");
+    EXPECT_NEAR(p.alpha(3, 0), 255 * std::pow(0.9, depth), 5) << depth;
+    if (depth <= 16) { // every group a layer: the overlap is exact too
+      EXPECT_NEAR(p.alpha(0, 0), 255 * std::pow(0.9, depth), 5) << depth;
+      EXPECT_EQ(p.at(0, 0)[0], 255) << depth; // white over black inside the innermost group
+    }
+  }
+}
+
 // ---- The command line -----------------------------------------------------------
 
 class VekdrawCli : public ::testing::Test {

@@ -19,11 +19,13 @@
 namespace vekdraw {
 namespace {
 
-// Layers alive at once.  A group nested deeper than this is drawn without a
-// layer of its own, its opacity multiplied into its children's paints (the
-// same picture wherever the children do not overlap), so nesting cannot
-// multiply the memory of a canvas without bound.
+// Layers alive at once: at most kMaxLayers, holding at most kLayerBytes
+// of pixels in all (8 layers of the largest canvas).  A group nested deeper
+// than that is drawn without a layer of its own, its opacity multiplied into
+// its children's paints (the same picture wherever the children do not
+// overlap), so nesting cannot multiply the memory of a canvas without bound.
 constexpr int kMaxLayers = 16;
+constexpr long long kLayerBytes = 8 * kCanvasMaxPixels * 4;
 
 PathData rect_path(const Rect &r) {
   PathData p;
@@ -74,7 +76,8 @@ private:
     if (!(g.opacity > 0) || g.children.empty()) return;
     ClipStack inner = clips;
     if (g.clip >= 0 && !push_region(&inner, clip(g.clip))) return;
-    if (g.opacity >= 1 || layers_ >= kMaxLayers) {
+    const long long layer_bytes = 4LL * canvas->width() * canvas->height();
+    if (g.opacity >= 1 || layers_ >= kMaxLayers || (layers_ + 1) * layer_bytes > kLayerBytes) {
       for (const Node &child : g.children) draw(canvas, child, inner, opacity * std::min(1.0, g.opacity));
       return;
     }
