@@ -21,6 +21,7 @@
 
 #include "canvas.h"
 #include "document.h"
+#include "paint.h"
 #include "png_io.h"
 #include "raster.h"
 #include "render.h"
@@ -325,6 +326,21 @@ TEST(SvgRender, NestedGroupOpacitiesMultiply) {
   }
 }
 
+// A stop list longer than libvek's radial search should walk per pixel is
+// resampled; the samples stay on the ramp the stops describe.
+TEST(Paint, LongStopListsAreResampled) {
+  std::vector<GradientStop> ramp;
+  for (int i = 0; i < 3000; i++) ramp.push_back({i / 2999.0, Color{static_cast<uint8_t>(i * 255 / 2999), 0, 0}, 1.0});
+  const std::vector<VekGradientStop> list = premultiplied_stops(ramp);
+  ASSERT_LE(list.size(), static_cast<size_t>(kMaxGradientStops));
+  EXPECT_EQ(list.front().offset, 0.0);
+  EXPECT_EQ(list.back().offset, 1.0);
+  for (const VekGradientStop &s : list) {
+    EXPECT_NEAR(s.color[0], s.offset * 65535, 257) << s.offset;
+    EXPECT_EQ(s.color[3], 65535);
+  }
+}
+
 // ---- The command line -----------------------------------------------------------
 
 class VekdrawCli : public ::testing::Test {
@@ -361,6 +377,16 @@ protected:
 };
 
 const char kSmall[] = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='4' height='4'/></svg>";
+
+// A radial gradient of n stops, repeated with a radius of half a pixel.
+std::string many_stops(int n) {
+  std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='256' height='256'><radialGradient id='g' "
+                  "gradientUnits='userSpaceOnUse' cx='128' cy='128' r='0.5' spreadMethod='repeat'>";
+  for (int i = 0; i < n; i++)
+    s += "<stop offset='" + std::to_string(static_cast<double>(i) / n) + "' stop-color='#" + (i % 2 ? "f00" : "00f") +
+         "' stop-opacity='" + (i % 3 ? "1" : "0.5") + "'/>";
+  return s + "</radialGradient><rect width='256' height='256' fill='url(#g)'/></svg>";
+}
 
 std::string nested_groups(int depth) {
   std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>";
@@ -419,6 +445,7 @@ TEST_F(VekdrawCli, InputsExitCleanlyWithTheirStatus) {
        "stroke-linecap='round'/><path d='M0 0L8 8' stroke='red' stroke-width='1e300' "
        "stroke-dasharray='1e-300 1e-300'/></svg>",
        0},
+      {"many gradient stops", many_stops(5000), 0},
       {"recursive use",
        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
        "width='8' height='8'><g id='a'><use xlink:href='#a'/></g></svg>",

@@ -58,6 +58,27 @@ VekGradientStop make_stop(double offset, const GradientStop &stop) {
   return make_stop(offset, stop.color.r / 255.0, stop.color.g / 255.0, stop.color.b / 255.0, stop.opacity);
 }
 
+// The list sampled at kMaxGradientStops evenly spaced offsets, each sample
+// interpolated between the entries around it (the later entry of a jump).
+std::vector<VekGradientStop> resampled(const std::vector<VekGradientStop> &list) {
+  std::vector<VekGradientStop> out(kMaxGradientStops);
+  size_t j = 0;
+  for (int i = 0; i < kMaxGradientStops; i++) {
+    const double t = static_cast<double>(i) / (kMaxGradientStops - 1);
+    while (j < list.size() && list[j].offset <= t) j++;
+    VekGradientStop s = list[j == 0 ? 0 : j - 1];
+    if (j > 0 && j < list.size() && list[j].offset > list[j - 1].offset) {
+      const VekGradientStop &a = list[j - 1], &b = list[j];
+      const double f = (t - a.offset) / (b.offset - a.offset);
+      for (int c = 0; c < 4; c++)
+        s.color[c] = static_cast<uint16_t>(std::lround(a.color[c] + (b.color[c] - a.color[c]) * f));
+    }
+    s.offset = t;
+    out[static_cast<size_t>(i)] = s;
+  }
+  return out;
+}
+
 // The solid colour of a stop, with its opacity folded into the render's.
 bool attach_stop_colour(VekRender *render, const GradientStop &stop) {
   const uint16_t color[3] = {static_cast<uint16_t>(stop.color.r * 257), static_cast<uint16_t>(stop.color.g * 257),
@@ -191,7 +212,7 @@ std::vector<VekGradientStop> premultiplied_stops(const std::vector<GradientStop>
   }
   // Offsets must not decrease, even after the clamp.
   for (size_t i = 1; i < out.size(); i++) out[i].offset = std::max(out[i].offset, out[i - 1].offset);
-  return out;
+  return out.size() <= static_cast<size_t>(kMaxGradientStops) ? out : resampled(out);
 }
 
 bool attach_paint(VekRender *render, const Paint &paint, const std::vector<Gradient> &gradients,
