@@ -1006,6 +1006,25 @@ TEST(Limits, DepthElementsExpansionAndEntities) {
   EXPECT_FALSE(p.ok);
   EXPECT_NE(p.diag.error.find("nodes"), std::string::npos) << p.diag.error;
 
+  // A gradient of many stops painted by many shapes: each record's stops count like path points.
+  small.limits.max_points = 5000;
+  std::string stops = "<linearGradient id='g'>";
+  for (int i = 0; i < 100; ++i) stops += "<stop offset='" + std::to_string(i / 100.0) + "'/>";
+  stops += "</linearGradient>";
+  for (int i = 0; i < 100; ++i) stops += "<rect width='1' height='1' fill='url(#g)'/>";
+  p = parse(svg(stops), small);
+  EXPECT_FALSE(p.ok);
+  EXPECT_NE(p.diag.error.find("points"), std::string::npos) << p.diag.error;
+
+  // A selector of more than 32 compounds is dropped (matching recurses once per compound), even where
+  // it would match.
+  std::string chain, open, close;
+  for (int i = 0; i < 40; ++i) chain += "g ", open += "<g>", close += "</g>";
+  p = parse(svg("<style>" + chain + "rect{fill:red}</style>" + open + "<rect width='1' height='1'/>" + close));
+  ASSERT_TRUE(p.ok);
+  EXPECT_TRUE(same(fill_color(leaves(p.doc)[0]), Color{0, 0, 0}));
+  EXPECT_EQ(p.diag.warnings.size(), 1u); // the dropped selector
+
   // Billion laughs: entity expansion stopped by expat's amplification limit.
   std::string laughs = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a0 'lol'>";
   for (int i = 1; i <= 9; ++i)

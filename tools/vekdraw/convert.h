@@ -54,6 +54,7 @@ public:
   // A length attribute in user units; `fallback` when absent or invalid.
   double length_attr(uint32_t e, std::string_view name, Axis axis, const Viewport &vp, double fallback) const;
   bool count_node();
+  // Counts path points (and gradient stops) against max_points.
   bool count_points(size_t n);
   bool failed() const { return failed_; }
   void fail(const std::string &message);
@@ -74,6 +75,9 @@ public:
   // absent for an empty one) in viewport `vp`.
   Paint resolve_paint(const PaintSpec &spec, double opacity, const ComputedStyle &style,
                       const std::optional<Rect> &bbox, const Viewport &vp);
+
+  // The stops of one gradient element (its own stop children), resolved once per file.
+  const std::vector<GradientStop> &gradient_stops(uint32_t gradient);
 
   // --- clip.cpp ---
   // The index of a new Clip record for clip-path="url(#id)" on content whose user space maps to the
@@ -109,6 +113,7 @@ private:
   std::vector<uint8_t> active_;
   std::vector<std::vector<PropValue>> declared_;
   std::vector<uint8_t> declared_done_;
+  std::unordered_map<uint32_t, std::vector<GradientStop>> stop_cache_;
   size_t nodes_ = 0, points_ = 0;
   bool failed_ = false;
 };

@@ -91,6 +91,9 @@ bool parse_compound(std::string_view s, size_t *i, Compound *c, uint32_t *spec) 
   return any;
 }
 
+// Longer chains of compounds are dropped: matching recurses once per compound.
+constexpr size_t kMaxCompounds = 32;
+
 // One selector of a group, written left to right; stored subject first.
 bool parse_selector(std::string_view s, Selector *out) {
   s = trim(s);
@@ -101,6 +104,7 @@ bool parse_selector(std::string_view s, Selector *out) {
     Compound c;
     if (!parse_compound(s, &i, &c, &out->specificity)) return false;
     compounds.push_back(std::move(c));
+    if (compounds.size() > kMaxCompounds) return false;
     size_t before = i;
     while (i < s.size() && is_space(s[i])) ++i;
     if (i >= s.size()) break;

@@ -209,7 +209,7 @@ struct Limits {
   size_t max_elements = 1000000;                 // XML elements in the file
   int max_use_depth = 32;                        // nested use/clip/gradient references
   size_t max_nodes = 1000000;                    // Document nodes after use expansion
-  size_t max_points = 20000000;                  // path points in the whole Document
+  size_t max_points = 20000000;                  // path points and gradient stops in the whole Document
   size_t max_image_bytes = size_t(64) << 20;     // one image file or decoded data: URI
   uint64_t max_image_pixels = uint64_t(1) << 26; // width × height of one image, from its PNG header
   float max_entity_amplification = 100.0f;       // expat's billion-laughs factor

@@ -36,6 +36,32 @@ bool is_gradient(const std::string &name) { return name == "linearGradient" || n
 
 } // namespace
 
+const std::vector<GradientStop> &Converter::gradient_stops(uint32_t gradient) {
+  auto cached = stop_cache_.find(gradient);
+  if (cached != stop_cache_.end()) return cached->second;
+  std::vector<GradientStop> stops;
+  for (uint32_t child : el(gradient).children) {
+    if (el(child).name != "stop") continue;
+    double offset = 0;
+    if (const std::string *o = attr(child, "offset")) {
+      Cursor c(trim(*o));
+      if (parse_number(c, &offset) && !std::isnan(offset)) {
+        if (c.peek() == '%') offset /= 100;
+      } else {
+        offset = 0;
+      }
+    }
+    offset = std::clamp(offset, 0.0, 1.0);
+    if (!stops.empty()) offset = std::max(offset, stops.back().offset);
+    ComputedStyle ss = style_in_place(child);
+    if (ss.stop_current_color)
+      stops.push_back({offset, ss.color, ss.stop_opacity * ss.color_alpha});
+    else
+      stops.push_back({offset, ss.stop_color, ss.stop_opacity * ss.stop_color_alpha});
+  }
+  return stop_cache_.emplace(gradient, std::move(stops)).first->second;
+}
+
 Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const ComputedStyle &style,
                                const std::optional<Rect> &bbox, const Viewport &vp) {
   Paint p;
@@ -94,27 +120,10 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
   }
 
   std::vector<GradientStop> stops;
-  if (stops_from >= 0) {
-    for (uint32_t child : el(uint32_t(stops_from)).children) {
-      if (el(child).name != "stop") continue;
-      double offset = 0;
-      if (const std::string *o = attr(child, "offset")) {
-        Cursor c(trim(*o));
-        if (parse_number(c, &offset) && !std::isnan(offset)) {
-          if (c.peek() == '%') offset /= 100;
-        } else {
-          offset = 0;
-        }
-      }
-      offset = std::clamp(offset, 0.0, 1.0);
-      if (!stops.empty()) offset = std::max(offset, stops.back().offset);
-      ComputedStyle ss = style_in_place(child);
-      if (ss.stop_current_color)
-        stops.push_back({offset, ss.color, ss.stop_opacity * ss.color_alpha});
-      else
-        stops.push_back({offset, ss.stop_color, ss.stop_opacity * ss.stop_color_alpha});
-    }
-  }
+  if (stops_from >= 0) stops = gradient_stops(uint32_t(stops_from));
+  // Each record holds its own copy of the stops: they count against the same budget as path points,
+  // so that a gradient of many stops used by many shapes cannot exhaust memory.
+  if (!count_points(stops.size())) return p;
   if (stops.empty()) return fallback();
   if (stops.size() == 1) return solid_stop(stops[0]);
 
