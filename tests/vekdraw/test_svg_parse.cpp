@@ -673,7 +673,8 @@ TEST(Structure, SwitchDrawsTheFirstChildThatApplies) {
                        "  <unknown/>"
                        "  <rect width='1' height='1' fill='green' systemLanguage='fr, en-GB'/>"
                        "  <rect width='1' height='1' fill='red'/>"
-                       "</switch>"));
+                       "</switch>"
+                       "<rect width='1' height='1' systemLanguage='de'/>"));
   ASSERT_TRUE(p.ok);
   auto shapes = leaves(p.doc);
   ASSERT_EQ(shapes.size(), 1u);

@@ -102,6 +102,7 @@ private:
                         std::optional<double> width, std::optional<double> height, Node *node);
   void convert_shape(uint32_t e, const ComputedStyle &style, const Viewport &vp, bool hidden, Node *node);
   bool switch_child_applies(uint32_t e) const;
+  bool conditions_hold(uint32_t e) const;
 
   const XmlDocument &xml_;
   const ParseOptions &options_;

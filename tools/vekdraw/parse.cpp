@@ -203,6 +203,7 @@ void Converter::convert_element(uint32_t e, const Context &ctx, std::vector<Node
     warnings_.warn("element " + name, "unsupported element <" + name + "> skipped");
     return;
   }
+  if (!conditions_hold(e)) return;
   if (ctx.depth >= options_.limits.max_depth) {
     fail("elements nested deeper than " + std::to_string(options_.limits.max_depth) + " after use expansion");
     return;
@@ -354,8 +355,11 @@ void Converter::convert_viewport(uint32_t content, const ComputedStyle &style, c
   if (!style.overflow_visible && !node->group.children.empty()) node->group.clip = make_rect_clip(r, transform);
 }
 
-bool Converter::switch_child_applies(uint32_t e) const {
-  if (!is_drawable_element(el(e).name)) return false;
+bool Converter::switch_child_applies(uint32_t e) const { return is_drawable_element(el(e).name) && conditions_hold(e); }
+
+// SVG's conditional processing attributes: an element whose conditions fail is not drawn, inside a
+// switch or not.
+bool Converter::conditions_hold(uint32_t e) const {
   if (attr(e, "requiredExtensions")) return false; // no extension is supported
   if (const std::string *langs = attr(e, "systemLanguage")) {
     // The user's language is taken to be English.
