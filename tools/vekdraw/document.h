@@ -20,11 +20,11 @@
 // Invariants the drawing side can rely on:
 //   - PathData: every subpath starts with Move (a command after Close gets an explicit Move to the
 //     subpath's start), points.size() equals the sum of point_count() over verbs, all values finite,
-//     no Path node has empty data;
-//   - opacities lie in [0, 1]; stroke width > 0 when Node::stroke is set; dashes, when not empty,
+//     no Shape node has empty data, and every Shape node has a fill or a stroke;
+//   - opacities lie in [0, 1]; stroke width > 0 when Shape::stroke is set; dashes, when not empty,
 //     have an even count, no negative entry and a positive sum;
-//   - gradient and clip indices are valid (or -1); gradients have at least one stop, offsets are
-//     monotonic in [0, 1];
+//   - gradient and clip indices are valid (or -1); gradients have at least two stops (one stop is
+//     turned into its colour), offsets are monotonic in [0, 1], and radius r > 0;
 //   - only Group nodes carry a group opacity and a clip; the parser wraps a shape with an element
 //     opacity or a clip-path in a Group of its own (an opacity on a shape with only a fill or only a
 //     stroke is folded into that paint's opacity instead, which draws the same).
@@ -81,17 +81,16 @@ struct GradientStop {
 };
 
 // A linear or radial gradient as used by one paint. Its coordinates (x1..y2, or cx, cy, r, fx, fy)
-// are in gradient space; `transform` maps gradient space to the user space of the node painted
-// (gradientTransform, preceded by the bounding-box mapping for objectBoundingBox units). The parser
-// creates one record per painted node when the units are objectBoundingBox, and shares one record
-// otherwise.
+// are in gradient space; `transform` maps gradient space to the user space of the node painted:
+// gradientTransform first, then for objectBoundingBox units the map of the unit square onto the node's
+// bounding box. The parser makes one record per paint that uses it.
 struct Gradient {
   enum class Kind : uint8_t { Linear, Radial } kind = Kind::Linear;
   Affine transform = kIdentity;
   Spread spread = Spread::Pad;
   double x1 = 0, y1 = 0, x2 = 1, y2 = 0;                  // linear
-  double cx = 0.5, cy = 0.5, r = 0.5, fx = 0.5, fy = 0.5; // radial; the focus lies inside the circle
-  std::vector<GradientStop> stops;                        // at least one
+  double cx = 0.5, cy = 0.5, r = 0.5, fx = 0.5, fy = 0.5; // radial; the focus lies strictly inside the circle
+  std::vector<GradientStop> stops;                        // at least two
 };
 
 struct Paint {
