@@ -656,8 +656,8 @@ TEST(Structure, RecursiveUseDropped) {
       "<use id='u' href='#u'/><rect width='1' height='1'/>",
       "<g id='g'><rect width='1' height='1'/><use href='#g'/></g>",
       "<use id='a' href='#b'/><use id='b' href='#a'/><rect width='1' height='1'/>",
-      "<defs><g id='x'><use href='#y'/></g><g id='y'><use href='#x'/></g></defs><use href='#x'/>"
-      "<rect width='1' height='1'/>",
+      ("<defs><g id='x'><use href='#y'/></g><g id='y'><use href='#x'/></g></defs><use href='#x'/>"
+       "<rect width='1' height='1'/>"),
   };
   for (const char *c : cases) {
     Parsed p = parse(svg(c));
