@@ -1177,8 +1177,22 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   }
 }
 
-// Writes out the stretch of the active list around curs whose records have
-// horiz_x == x: from the winding number left of it, each record gets its
+// Whether r was entered in the commit list on this line at x.  The horiz_x
+// of a record not entered is that of an earlier line, and may equal x by
+// chance (a record cut at x on an earlier line); such a record does not lie
+// at x now and must not join the stretch:
+//
+//   y0   - - -R- - - - -    R was cut at x on the line y0 (its horiz_x
+//            /   A  B       is x); on the line y, A and B cross at x
+//           /     \/        beside R, whose horiz_x still reads x.
+//   y    - / - - -X- - -
+//
+static inline bool entered_at(const VekActiveSeg *r, double x) {
+  return (r->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) && r->horiz_x == x;
+}
+
+// Writes out the stretch of the active list around curs whose records were
+// entered on this line with horiz_x == x: from the winding number left of it, each record gets its
 // wind_left, and one whose winding changed (or that has no output yet, or
 // was CROSSED) starts a new output segment at (x, y).  Returns the winding
 // number right of the stretch.  The records handled are marked so by
@@ -1200,9 +1214,9 @@ static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs
   // The leftmost active record at x, and the winding number left of it.
   VekActiveSeg *left;
   // Bound (both loops): the records at x.
-  for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
+  for (left = curs->left; left != nullptr && entered_at(left, x); left = curs->left) curs = left;
   int winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
-  for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
+  for (; curs != nullptr && entered_at(curs, x); curs = curs->right) {
     if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
         (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
       if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
@@ -1237,7 +1251,7 @@ static int vek_svp_intersect_winding_between(VekIntersectCtx *ctx, VekActiveSeg 
   if (from != nullptr && from->horiz_x == x) {
     VekActiveSeg *left = from->left;
     // Bound: the records left of `from` in the active list.
-    while (left != nullptr && left->horiz_x == x) left = left->left;
+    while (left != nullptr && entered_at(left, x)) left = left->left;
     return left != nullptr ? left->wind_left + left->delta_wind : 0;
   }
   int winding_number = 0;
