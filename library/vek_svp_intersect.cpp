@@ -1464,9 +1464,10 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
 // One more degeneracy needs no scale to appear: a piece that rises by a few
 // ulps (or by a subnormal) has almost no doubles between its ends' y, so a
 // record crossing it cannot be cut where it crosses.  Within kSweepRange,
-// distinct y values closer than kYMerge are therefore swept as one (the
-// smallest of each cluster, so every point moves by less than kYMerge and
-// y keeps its order); input without such values is swept untouched.
+// when some piece rises by less than kYMerge, distinct y values closer than
+// kYMerge are swept as one (the smallest of each cluster, so every point
+// moves by less than kYMerge and y keeps its order); input without such a
+// piece is swept untouched.
 
 namespace {
 
@@ -1548,6 +1549,18 @@ double vek_svp_intersect_snap(double v, int exp) {
 // nothing to free) when no two are that close.  Otherwise free ys alone
 // (rep lives in the same block).
 double *vek_svp_intersect_y_merge(const VekSvp *in, int *n, double **rep) {
+  // Only a piece rising by less than kYMerge needs the merge: without one,
+  // nothing is sorted (the sort would cost a tenth of a sweep with few
+  // crossings).
+  bool flat = false;
+  for (int i = 0; i < in->n_segs && !flat; i++) {
+    const VekPoint *pts = in->segs[i].points;
+    for (int j = 1; j < in->segs[i].n_points && !flat; j++) {
+      double dy = pts[j].y - pts[j - 1].y;
+      flat = dy > 0 && dy < kYMerge;
+    }
+  }
+  if (!flat) return nullptr;
   size_t n_points = 0;
   for (int i = 0; i < in->n_segs; i++) n_points += static_cast<size_t>(in->segs[i].n_points);
   double *ys = vek_new<double>(2 * n_points);
