@@ -1150,6 +1150,24 @@ TEST(SweepHostile, StrokeOfAHugeWidthEnds) {
   std::free(walk);
 }
 
+TEST(SweepHostile, StrokeOfAPathFrom1e308Ends) {
+  // Found by fuzzing the stroke: a closed path from (0, -1e308) through a
+  // small figure repeated eight times, miter joins with a limit of 0.0625:
+  // the sweep put a record in the commit list twice, again and again,
+  // without end.
+  std::vector<PathElem> path = {{0, 0, -1e308}};
+  for (int k = 0; k < 8; k++)
+    for (VekPoint p : {VekPoint{0, 100}, VekPoint{0, 122}, VekPoint{122, 1}, VekPoint{0, 1e-5}, VekPoint{32, 32},
+                       VekPoint{32, 32}, VekPoint{32, 0}, VekPoint{0, 0}})
+      path.push_back({3, p.x, p.y});
+  path.push_back({3, 0, -1e308});
+  VekVpath *vp = vpath_of(path);
+  VekSvp *out = vek_svp_vpath_stroke(vp, VEK_JOIN_MITER, VEK_CAP_BUTT, 0.0625, 0.0625, 0.0625);
+  EXPECT_EQ(svp_test::svp_check_valid(out, 1e297), "");
+  vek_svp_free(out);
+  std::free(vp);
+}
+
 TEST(SweepHostile, PiecesWhoseLengthOverflowsEnd) {
   // dx^2 + dy^2 of (2,-1e308)-(1,1e308) overflows; its line came out as
   // 0 = 0 or NaN, its crossings NaN, and the sweep never ended.
