@@ -1,8 +1,15 @@
 // Legacy uncrossing and rewinding of a self-intersecting 2000-vertex random
 // polygon, beside the sweep-line intersector with the rewinding writer on the
 // same input.
+//
+// The legacy code prints a line for every colinear case it meets (thousands
+// per run, on both output streams); the benchmarks send both streams to
+// /dev/null while they run and say so once.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -11,6 +18,43 @@
 namespace {
 
 constexpr int kVertices = 2000;
+
+// Sends the standard output and error streams to /dev/null for its lifetime
+// (file descriptors 1 and 2, so the library's writes go too) and restores
+// them after.  Both streams are flushed at each switch so that nothing
+// buffered before lands in /dev/null, or after in the terminal.
+class QuietStreams {
+public:
+  QuietStreams() {
+    static bool told = false;
+    if (!told) {
+      std::fprintf(stderr, "bench_legacy: the legacy code's colinear messages go to /dev/null\n");
+      told = true;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    saved_out_ = dup(1);
+    saved_err_ = dup(2);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      close(null_fd);
+    }
+  }
+  ~QuietStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (saved_out_ >= 0) dup2(saved_out_, 1), close(saved_out_);
+    if (saved_err_ >= 0) dup2(saved_err_, 2), close(saved_err_);
+  }
+  QuietStreams(const QuietStreams &) = delete;
+  QuietStreams &operator=(const QuietStreams &) = delete;
+
+private:
+  int saved_out_;
+  int saved_err_;
+};
 
 // A closed polygon of n random vertices in a 1000 x 1000 square: about 10^5
 // crossings for n = 2000, so the time is spent on them.
@@ -33,6 +77,7 @@ void each_rule(benchmark::internal::Benchmark *b) {
 }
 
 void BM_LegacyUncross(benchmark::State &state) {
+  QuietStreams quiet;
   VekSvp *svp = random_polygon_svp(kVertices, 7);
   int n_out = 0;
   for (auto _ : state) {
@@ -47,6 +92,7 @@ void BM_LegacyUncross(benchmark::State &state) {
 BENCHMARK(BM_LegacyUncross)->Unit(benchmark::kMillisecond);
 
 void BM_LegacyUncrossAndRewind(benchmark::State &state) {
+  QuietStreams quiet;
   VekSvp *svp = random_polygon_svp(kVertices, 7);
   VekWindRule rule = static_cast<VekWindRule>(state.range(0));
   int n_out = 0;
@@ -64,6 +110,7 @@ BENCHMARK(BM_LegacyUncrossAndRewind)->Apply(each_rule);
 
 // The rewinding pass alone, on an uncrossed input prepared once.
 void BM_LegacyRewind(benchmark::State &state) {
+  QuietStreams quiet;
   VekSvp *svp = random_polygon_svp(kVertices, 7);
   VekSvp *uncrossed = vek_svp_uncross(svp);
   VekWindRule rule = static_cast<VekWindRule>(state.range(0));

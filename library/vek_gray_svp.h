@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "vek_misc.h"
+#include "vek_svp_intersect.h"
 
 VEK_BEGIN_DECLS
 
@@ -13,6 +14,13 @@ VEK_BEGIN_DECLS
  * (x0, y0), rows rowstride bytes apart.  An empty rectangle draws and reads
  * nothing. */
 VEK_API void vek_gray_svp_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, uint8_t *buf, int rowstride);
+
+/* Extension: vek_gray_svp_aa with each pixel's coverage mapped through a
+ * winding rule (see vek_svp_render_aa_rule), which fills a raw SVP under
+ * that rule without the intersector.  A rule outside the four warns and
+ * draws nothing. */
+VEK_API void vek_gray_svp_aa_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1, uint8_t *buf,
+                                  int rowstride);
 
 VEK_END_DECLS
 

@@ -20,6 +20,10 @@
 // Not driving (another source outbid it): a scan-line iterator over the
 // render's rectangle runs alongside the rows, and each row's coverage is
 // stored into (first source) or multiplied into mask_row.
+//
+// Under a winding rule (vek_render_svp_rule) each scan line is mapped
+// through the rule before either of these, so the rows see coverage in 0
+// .. one pixel.
 #include "vek_render_svp.h"
 
 #include <cstdlib>
@@ -28,6 +32,7 @@
 #include "vek_misc_private.h"
 #include "vek_render_private.h"
 #include "vek_svp_render_aa.h"
+#include "vek_svp_render_aa_private.h"
 
 namespace {
 
@@ -42,6 +47,8 @@ struct VekSvpMaskSource {
   VekMaskSource super;
   VekRender *render;
   const VekSvp *svp;
+  int rule;          // the winding rule applied to the coverage, or -1: the plain sum
+  VekSvp empty;      // the SVP of a source attached with a bad rule: no coverage
   uint8_t *dest_row; // destination row of the scan line being rendered
   // Non-driving mode only:
   int first;                // stores into mask_row rather than multiplying
@@ -134,7 +141,11 @@ void vek_render_svp_invoke_driver(VekMaskSource *self, VekRender *render) {
     callback = render->want_spans ? vek_render_svp_row<false, true> : vek_render_svp_row<false, false>;
   else
     callback = render->want_spans ? vek_render_svp_row<true, true> : vek_render_svp_row<true, false>;
-  vek_svp_render_aa(z->svp, render->x0, render->y0, render->x1, render->y1, callback, z);
+  if (z->rule < 0)
+    vek_svp_render_aa(z->svp, render->x0, render->y0, render->x1, render->y1, callback, z);
+  else
+    vek_svp_render_aa_rule(z->svp, static_cast<VekWindRule>(z->rule), render->x0, render->y0, render->x1, render->y1,
+                           callback, z);
   vek_render_svp_done(&self->super, render);
 }
 
@@ -184,6 +195,11 @@ void vek_render_svp_mask_render(VekRenderCallback *self, VekRender *render, uint
   VekSvpRenderAAStep *steps;
   vek_svp_render_aa_iter_step(z->iter, &start, &steps, &n_steps);
   z->iter_y = y + 1;
+  // Under a rule the line is mapped in place (the iterator rebuilds its
+  // steps for every line, and the mapped line has no more of them).
+  if (z->rule >= 0)
+    vek_with_rule(static_cast<VekWindRule>(z->rule),
+                  [&](auto r) { n_steps = vek_rule_line<decltype(r)::value>(start, steps, n_steps, &start, steps); });
   uint32_t s = static_cast<uint32_t>(start);
   int from = 0;
   for (int k = 0; k < n_steps; k++) {
@@ -205,7 +221,9 @@ void vek_render_svp_prepare(VekMaskSource *self, VekRender *render, int first) {
 
 } // namespace
 
-extern "C" void vek_render_svp(VekRender *render, const VekSvp *svp) {
+namespace {
+
+void attach(VekRender *render, const VekSvp *svp, int rule) {
   VekSvpMaskSource *z = vek_new<VekSvpMaskSource>(1);
   std::memset(z, 0, sizeof *z);
   z->super.super.render = nullptr;
@@ -214,7 +232,21 @@ extern "C" void vek_render_svp(VekRender *render, const VekSvp *svp) {
   z->super.invoke_driver = vek_render_svp_invoke_driver;
   z->super.prepare = vek_render_svp_prepare;
   z->render = render;
-  z->svp = svp;
+  z->svp = svp ? svp : &z->empty;
+  z->rule = rule;
   z->dest_row = nullptr;
   vek_render_add_mask_source(render, &z->super);
+}
+
+} // namespace
+
+extern "C" void vek_render_svp(VekRender *render, const VekSvp *svp) { attach(render, svp, -1); }
+
+extern "C" void vek_render_svp_rule(VekRender *render, const VekSvp *svp, VekWindRule rule) {
+  if (!vek_wind_rule_valid(rule)) {
+    vek_warn("vek_render_svp_rule: rule = %d, not a winding rule\n", static_cast<int>(rule));
+    attach(render, nullptr, -1);
+    return;
+  }
+  attach(render, svp, static_cast<int>(rule));
 }

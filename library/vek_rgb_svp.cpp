@@ -60,34 +60,47 @@ void fill_channel(int table[256], int shift, int64_t bg, int64_t fg, const VekAl
   }
 }
 
+// The callbacks take a map of the coverage sum: the plain sum, or the sum
+// under a winding rule.
+struct PlainSum {
+  uint32_t operator()(uint32_t sum) const { return sum; }
+};
+template <int kRule> struct RuleSum {
+  uint32_t operator()(uint32_t sum) const { return vek_rule_sum<kRule>(sum); }
+};
+
+template <typename Map>
 void vek_rgb_svp_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
   auto *data = static_cast<RgbSvpData *>(callback_data);
   uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
   const int *table = data->color_table;
   vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
-    int rgb = table[vek_coverage_index(sum)];
+    int rgb = table[vek_coverage_index(Map{}(sum))];
     vek_rgb_fill_run(row + offset * 3, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                      static_cast<uint8_t>(rgb), n);
   });
 }
 
 // Translucent colour: runs of index 0 are skipped without touching memory.
+template <typename Map>
 void vek_rgb_svp_alpha_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
   auto *data = static_cast<RgbSvpAlphaData *>(callback_data);
   uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
   vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
-    int k = vek_coverage_index(sum);
+    int k = vek_coverage_index(Map{}(sum));
     if (k != 0) vek_rgb_run_alpha(row + offset * 3, data->r, data->g, data->b, data->opacity_table[k], n);
   });
 }
 
 // Opaque colour: the coverage is not reduced modulo 256, so a run covered
 // once or more (or with the opposite orientation: a negative sum) is filled.
+// A rule's sums lie within 0 .. 255 levels.
+template <typename Map>
 void vek_rgb_svp_alpha_opaque_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
   auto *data = static_cast<RgbSvpAlphaData *>(callback_data);
   uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
   vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
-    uint32_t v = sum >> 16;
+    uint32_t v = Map{}(sum) >> 16;
     if (v == 0) return;
     if (v < 255)
       vek_rgb_run_alpha(row + offset * 3, data->r, data->g, data->b, data->opacity_table[v], n);
@@ -96,28 +109,17 @@ void vek_rgb_svp_alpha_opaque_callback(void *callback_data, int y, int start, Ve
   });
 }
 
-} // namespace
-
-void vek_rgb_svp_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t fg_color, uint32_t bg_color,
-                    uint8_t *buf, int rowstride, const VekAlphaGamma *alphagamma) {
-  if (x1 <= x0 || y1 <= y0) return;
-  RgbSvpData data{};
+// The colour table of vek_rgb_svp_aa.
+void fill_color_table(RgbSvpData &data, uint32_t fg_color, uint32_t bg_color, const VekAlphaGamma *alphagamma) {
   // Red is fg >> 16 unmasked, so a colour with a top byte beyond 0 gives
   // other reds (never an out-of-range access: the gamma path masks it).
   fill_channel(data.color_table, 16, bg_color >> 16, fg_color >> 16, alphagamma);
   fill_channel(data.color_table, 8, (bg_color >> 8) & 0xff, (fg_color >> 8) & 0xff, alphagamma);
   fill_channel(data.color_table, 0, bg_color & 0xff, fg_color & 0xff, alphagamma);
-  data.buf = buf;
-  data.rowstride = rowstride;
-  data.x0 = x0;
-  data.x1 = x1;
-  data.y0 = y0;
-  vek_svp_render_aa(svp, x0, y0, x1, y1, vek_rgb_svp_callback, &data);
 }
 
-void vek_rgb_svp_alpha(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t rgba, uint8_t *buf, int rowstride) {
-  if (x1 <= x0 || y1 <= y0) return;
-  RgbSvpAlphaData data{};
+// The colour and opacity table of vek_rgb_svp_alpha; returns the opacity.
+int fill_opacity_table(RgbSvpAlphaData &data, uint32_t rgba) {
   data.r = static_cast<uint8_t>(rgba >> 24);
   data.g = static_cast<uint8_t>(rgba >> 16);
   data.b = static_cast<uint8_t>(rgba >> 8);
@@ -127,11 +129,66 @@ void vek_rgb_svp_alpha(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32
   // 256 in the integer part for an opaque colour.
   const int d = (a * 66051 + 0x80) >> 8;
   for (int i = 0; i < 256; i++) data.opacity_table[i] = (0x8000 + i * d) >> 16;
+  return a;
+}
+
+template <typename Data> void set_area(Data &data, uint8_t *buf, int rowstride, int x0, int x1, int y0) {
   data.buf = buf;
   data.rowstride = rowstride;
   data.x0 = x0;
   data.x1 = x1;
   data.y0 = y0;
-  vek_svp_render_aa(svp, x0, y0, x1, y1, a == 255 ? vek_rgb_svp_alpha_opaque_callback : vek_rgb_svp_alpha_callback,
+}
+
+} // namespace
+
+void vek_rgb_svp_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t fg_color, uint32_t bg_color,
+                    uint8_t *buf, int rowstride, const VekAlphaGamma *alphagamma) {
+  if (x1 <= x0 || y1 <= y0) return;
+  RgbSvpData data{};
+  fill_color_table(data, fg_color, bg_color, alphagamma);
+  set_area(data, buf, rowstride, x0, x1, y0);
+  vek_svp_render_aa(svp, x0, y0, x1, y1, vek_rgb_svp_callback<PlainSum>, &data);
+}
+
+void vek_rgb_svp_aa_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1, uint32_t fg_color,
+                         uint32_t bg_color, uint8_t *buf, int rowstride, const VekAlphaGamma *alphagamma) {
+  if (!vek_wind_rule_valid(rule)) {
+    vek_warn("vek_rgb_svp_aa_rule: rule = %d, not a winding rule\n", static_cast<int>(rule));
+    return;
+  }
+  if (x1 <= x0 || y1 <= y0) return;
+  RgbSvpData data{};
+  fill_color_table(data, fg_color, bg_color, alphagamma);
+  set_area(data, buf, rowstride, x0, x1, y0);
+  vek_with_rule(rule, [&](auto r) {
+    vek_svp_render_aa(svp, x0, y0, x1, y1, vek_rgb_svp_callback<RuleSum<decltype(r)::value>>, &data);
+  });
+}
+
+void vek_rgb_svp_alpha(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t rgba, uint8_t *buf, int rowstride) {
+  if (x1 <= x0 || y1 <= y0) return;
+  RgbSvpAlphaData data{};
+  const int a = fill_opacity_table(data, rgba);
+  set_area(data, buf, rowstride, x0, x1, y0);
+  vek_svp_render_aa(svp, x0, y0, x1, y1,
+                    a == 255 ? vek_rgb_svp_alpha_opaque_callback<PlainSum> : vek_rgb_svp_alpha_callback<PlainSum>,
                     &data);
+}
+
+void vek_rgb_svp_alpha_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1, uint32_t rgba,
+                            uint8_t *buf, int rowstride) {
+  if (!vek_wind_rule_valid(rule)) {
+    vek_warn("vek_rgb_svp_alpha_rule: rule = %d, not a winding rule\n", static_cast<int>(rule));
+    return;
+  }
+  if (x1 <= x0 || y1 <= y0) return;
+  RgbSvpAlphaData data{};
+  const int a = fill_opacity_table(data, rgba);
+  set_area(data, buf, rowstride, x0, x1, y0);
+  vek_with_rule(rule, [&](auto r) {
+    using Map = RuleSum<decltype(r)::value>;
+    vek_svp_render_aa(svp, x0, y0, x1, y1,
+                      a == 255 ? vek_rgb_svp_alpha_opaque_callback<Map> : vek_rgb_svp_alpha_callback<Map>, &data);
+  });
 }

@@ -11,6 +11,7 @@
 
 #include "vek_alphagamma.h"
 #include "vek_misc.h"
+#include "vek_svp_intersect.h"
 
 VEK_BEGIN_DECLS
 
@@ -23,6 +24,15 @@ VEK_API void vek_rgb_svp_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, u
  * in proportion to coverage; uncovered pixels are left untouched. */
 VEK_API void vek_rgb_svp_alpha(const VekSvp *svp, int x0, int y0, int x1, int y1, uint32_t rgba, uint8_t *buf,
                                int rowstride);
+
+/* Extensions: the two renderers with each pixel's coverage mapped through
+ * a winding rule (see vek_svp_render_aa_rule), which fills a raw SVP, one
+ * that may overlap itself, under that rule without the intersector.  A
+ * rule outside the four warns and draws nothing. */
+VEK_API void vek_rgb_svp_aa_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1, uint32_t fg_color,
+                                 uint32_t bg_color, uint8_t *buf, int rowstride, const VekAlphaGamma *alphagamma);
+VEK_API void vek_rgb_svp_alpha_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1, uint32_t rgba,
+                                    uint8_t *buf, int rowstride);
 
 VEK_END_DECLS
 

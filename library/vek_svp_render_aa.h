@@ -10,6 +10,7 @@
 #define VEK_SVP_RENDER_AA_H
 
 #include "vek_misc.h"
+#include "vek_svp_intersect.h"
 
 VEK_BEGIN_DECLS
 
@@ -53,6 +54,20 @@ VEK_API void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter);
 /* Calls callback once per scan line y0 .. y1 - 1, in increasing order. */
 VEK_API void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvpRenderAACallback callback,
                                void *callback_data);
+
+/* Extension: vek_svp_render_aa with each pixel's coverage mapped through a
+ * winding rule, so that a raw SVP (straight from vek_svp_from_vpath, or a
+ * stroke's raw outline) fills under that rule without the intersector.
+ * For c the signed coverage in pixels (the plain sum less its bias, wrapped
+ * to 32 bits as always): non-zero min(|c|, 1), odd-even the distance from
+ * |c| to the nearest even integer, positive c clamped to [0, 1], intersect
+ * c - 1 clamped to [0, 1].  The callback gets the same contract (biased
+ * start value, sorted distinct steps, one call per scan line); only columns
+ * whose mapped value changes have a step.  Exact wherever a pixel holds no
+ * crossing of edges; a pixel with one gets the rule applied to its summed
+ * area.  A rule outside the four warns and calls nothing. */
+VEK_API void vek_svp_render_aa_rule(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1,
+                                    VekSvpRenderAACallback callback, void *callback_data);
 
 VEK_END_DECLS
 

@@ -1,12 +1,15 @@
 // Cutting a scan line of vek_svp_render_aa into runs of constant coverage,
-// shared by the renderers of RGB and gray buffers.
+// shared by the renderers of RGB and gray buffers, and the winding rules
+// applied to a coverage sum.
 #ifndef VEK_SVP_RENDER_AA_PRIVATE_H
 #define VEK_SVP_RENDER_AA_PRIVATE_H
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "vek_svp_intersect.h"
 #include "vek_svp_render_aa.h"
 
 // vek_svp_render_aa_iter_step without its shortcut for a piece that spans
@@ -61,6 +64,82 @@ inline int vek_coverage_index(uint32_t sum) { return static_cast<int>((sum >> 16
 // Row y of a buffer whose first row is y0.
 inline uint8_t *vek_buffer_row(uint8_t *buf, int rowstride, int y0, int y) {
   return buf + (static_cast<ptrdiff_t>(y) - y0) * rowstride;
+}
+
+// Coverage under a winding rule.  The signed coverage of a sum is v = sum -
+// 0x8000 read as a signed 32-bit value (sums beyond the int range wrap
+// first, as everywhere), in units of one pixel covered once, F = 0xff0000.
+// The rule maps it into 0 .. F, computed in integers and so exact:
+//   non-zero   min(|v|, F)
+//   odd-even   the distance from |v| to the nearest multiple of 2F
+//   positive   v clamped to 0 .. F
+//   intersect  v - F clamped to 0 .. F
+// and the result carries the bias again, so that bits 16 to 23 give the
+// 8-bit coverage rounded to nearest, as for a plain sum.
+template <int kRule> inline uint32_t vek_rule_sum(uint32_t sum) {
+  constexpr int64_t kFull = 0xff0000;
+  int64_t v = static_cast<int32_t>(sum - 0x8000u);
+  int64_t r;
+  if constexpr (kRule == VEK_WIND_RULE_NONZERO) {
+    r = v < 0 ? -v : v;
+    if (r > kFull) r = kFull;
+  } else if constexpr (kRule == VEK_WIND_RULE_ODDEVEN) {
+    r = (v < 0 ? -v : v) % (2 * kFull);
+    if (r > kFull) r = 2 * kFull - r;
+  } else if constexpr (kRule == VEK_WIND_RULE_POSITIVE) {
+    r = v < 0 ? 0 : v > kFull ? kFull : v;
+  } else {
+    r = v - kFull;
+    r = r < 0 ? 0 : r > kFull ? kFull : r;
+  }
+  return static_cast<uint32_t>(r) + 0x8000u;
+}
+
+// Whether rule is one of the four winding rules.
+inline bool vek_wind_rule_valid(VekWindRule rule) {
+  int r = static_cast<int>(rule);
+  return r == VEK_WIND_RULE_NONZERO || r == VEK_WIND_RULE_INTERSECT || r == VEK_WIND_RULE_ODDEVEN ||
+         r == VEK_WIND_RULE_POSITIVE;
+}
+
+// Calls f(std::integral_constant<int, R>{}) for the rule R (a valid rule).
+template <typename F> inline void vek_with_rule(VekWindRule rule, F &&f) {
+  switch (static_cast<int>(rule)) {
+  case VEK_WIND_RULE_NONZERO:
+    f(std::integral_constant<int, VEK_WIND_RULE_NONZERO>{});
+    break;
+  case VEK_WIND_RULE_INTERSECT:
+    f(std::integral_constant<int, VEK_WIND_RULE_INTERSECT>{});
+    break;
+  case VEK_WIND_RULE_ODDEVEN:
+    f(std::integral_constant<int, VEK_WIND_RULE_ODDEVEN>{});
+    break;
+  default:
+    f(std::integral_constant<int, VEK_WIND_RULE_POSITIVE>{});
+    break;
+  }
+}
+
+// A scan line mapped through a rule: the start value and steps of the
+// mapped coverage, where only columns whose mapped value changes keep a
+// step.  out has room for n_steps entries; returns the number written.
+template <int kRule>
+inline int vek_rule_line(int start, const VekSvpRenderAAStep *steps, int n_steps, int *out_start,
+                         VekSvpRenderAAStep *out) {
+  uint32_t sum = static_cast<uint32_t>(start);
+  uint32_t prev = vek_rule_sum<kRule>(sum);
+  *out_start = static_cast<int>(prev);
+  int n = 0;
+  for (int k = 0; k < n_steps; k++) {
+    sum += static_cast<uint32_t>(steps[k].delta);
+    uint32_t m = vek_rule_sum<kRule>(sum);
+    if (m == prev) continue;
+    out[n].x = steps[k].x;
+    out[n].delta = static_cast<int>(m - prev);
+    n++;
+    prev = m;
+  }
+  return n;
 }
 
 #endif

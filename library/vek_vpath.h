@@ -1,4 +1,14 @@
-/* Basic operations on polylines (VekVpath arrays ending with VEK_END). */
+/* Basic operations on polylines (VekVpath arrays ending with VEK_END).
+ *
+ * Closed and open subpaths.  VEK_MOVETO starts a closed subpath and
+ * VEK_MOVETO_OPEN an open one.  Closedness is the caller's promise: no
+ * function of the library adds a closing segment, so a closed subpath must
+ * end with a VEK_LINETO back to its first point.  One that does not is
+ * filled as if its last edge were missing: the winding numbers do not
+ * balance and the fill runs from there to the right edge of the buffer,
+ * with no message.  Stroking gives a closed subpath a join where it closes
+ * and an open one a cap at each end; a closed subpath whose last point
+ * misses its first by any amount is capped like an open one. */
 #ifndef VEK_VPATH_H
 #define VEK_VPATH_H
 

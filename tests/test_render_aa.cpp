@@ -3,6 +3,7 @@
 // geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "libvek.h"
+#include "render_aa_legacy.h"
 #include "render_aa_oracle.h"
 #include "vek_misc_private.h"
 #include "vek_svp_render_aa_private.h"
@@ -344,71 +346,166 @@ TEST(RenderAA, ScanLinesAtTheIntLimits) {
   vek_svp_free(svp);
 }
 
-// The shortcut for pieces that span the scan line against the plain band
-// loop, byte for byte, on random polygons (vertices often on pixel and scan
-// line boundaries, where the shortcut's conditions are decided) and random
-// hand-made segments (unordered, repeated and non-finite coordinates).
-TEST(RenderAA, ShortcutMatchesThePlainPath) {
-  std::mt19937 rng(20261222);
-  const double inf = std::numeric_limits<double>::infinity();
-  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300, 3e9};
-  auto coord = [&](double lo, double hi) {
-    double v = std::uniform_real_distribution<double>(lo, hi)(rng);
-    switch (rng() % 4) {
-    case 0:
-      return std::floor(v);
-    case 1:
-      return std::floor(v * 2) / 2;
-    default:
-      return v;
-    }
-  };
-  auto compare = [](const VekSvp *svp, int x0, int y0, int x1, int y1) {
-    VekSvpRenderAAIter *fast = vek_svp_render_aa_iter(svp, x0, y0, x1, y1);
-    VekSvpRenderAAIter *plain = vek_svp_render_aa_iter(svp, x0, y0, x1, y1);
-    for (int y = y0; y < y1; y++) {
-      int start_f, n_f, start_p, n_p;
-      VekSvpRenderAAStep *steps_f, *steps_p;
-      vek_svp_render_aa_iter_step(fast, &start_f, &steps_f, &n_f);
-      vek_svp_render_aa_iter_step_plain(plain, &start_p, &steps_p, &n_p);
-      ASSERT_EQ(start_f, start_p) << "y " << y;
-      ASSERT_EQ(n_f, n_p) << "y " << y;
-      ASSERT_EQ(std::memcmp(steps_f, steps_p, static_cast<size_t>(n_f) * sizeof *steps_f), 0) << "y " << y;
-    }
-    vek_svp_render_aa_iter_done(fast);
-    vek_svp_render_aa_iter_done(plain);
-  };
-  for (int trial = 0; trial < 400; trial++) {
-    Poly poly;
-    int n = 3 + static_cast<int>(rng() % 20);
-    for (int i = 0; i < n; i++) poly.push_back({coord(-5, 25), coord(-2, 22)});
-    poly.push_back(poly[0]);
-    VekSvp *svp = svp_of(poly);
-    compare(svp, 0, -3, 20, 23);
-    compare(svp, 3, 0, 11, 20);
-    vek_svp_free(svp);
-  }
-  for (int trial = 0; trial < 400; trial++) {
-    std::vector<std::pair<int, std::vector<VekPoint>>> segs;
-    int n_segs = 1 + static_cast<int>(rng() % 6);
-    for (int k = 0; k < n_segs; k++) {
-      std::vector<VekPoint> pts;
-      int n = 1 + static_cast<int>(rng() % 6);
-      double y = coord(-2, 8);
-      for (int i = 0; i < n; i++) {
-        if (rng() % 3 != 0) y += coord(0, 4); // otherwise the same y again
-        VekPoint p = {coord(-3, 12), y};
-        if (rng() % 16 == 0) p.x = specials[rng() % std::size(specials)];
-        if (rng() % 16 == 0) p.y = specials[rng() % std::size(specials)];
-        if (rng() % 16 == 0) p.y -= 3; // out of order
-        pts.push_back(p);
+// The iterator against the legacy one (an active list ordered at insertion
+// and a step list kept sorted by a backward search), bit for bit: start
+// values and steps, through the step function, the plain path (no shortcut
+// for pieces that span the scan line) and
+// vek_svp_render_aa, on self-intersecting, overlapping, huge and degenerate
+// input in windows that hold the shapes, cut them (where the start values
+// depend on the order of the pieces) or are empty.
+TEST(RenderAA, MatchesTheLegacyIterator) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(seed);
+    for (const auto &c : cases) {
+      std::vector<vek_test::legacy_aa::LegacyLine> want =
+          vek_test::legacy_aa::legacy_lines(c.svp, c.x0, c.y0, c.x1, c.y1);
+      auto check = [&](int y, int start, const VekSvpRenderAAStep *steps, int n, const char *how) {
+        const auto &w = want[static_cast<size_t>(y - c.y0)];
+        ASSERT_EQ(start, w.start) << c.what << ", " << how << ", seed " << seed << " y " << y;
+        ASSERT_EQ(static_cast<size_t>(n), w.steps.size()) << c.what << ", " << how << ", seed " << seed << " y " << y;
+        // An empty line may come with null step arrays, which memcmp must not see.
+        if (w.steps.empty()) return;
+        ASSERT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0)
+            << c.what << ", " << how << ", seed " << seed << " y " << y;
+      };
+      VekSvpRenderAAIter *fast = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
+      VekSvpRenderAAIter *plain = vek_svp_render_aa_iter(c.svp, c.x0, c.y0, c.x1, c.y1);
+      for (int y = c.y0; y < c.y1; y++) {
+        int start, n;
+        VekSvpRenderAAStep *steps;
+        vek_svp_render_aa_iter_step(fast, &start, &steps, &n);
+        check(y, start, steps, n, "step");
+        vek_svp_render_aa_iter_step_plain(plain, &start, &steps, &n);
+        check(y, start, steps, n, "plain");
       }
-      segs.push_back({static_cast<int>(rng() % 2), pts});
+      vek_svp_render_aa_iter_done(fast);
+      vek_svp_render_aa_iter_done(plain);
+      struct Data {
+        decltype(check) *fn;
+        int calls;
+      } data{&check, 0};
+      vek_svp_render_aa(
+          c.svp, c.x0, c.y0, c.x1, c.y1,
+          [](void *p, int y, int start, VekSvpRenderAAStep *steps, int n) {
+            auto *d = static_cast<Data *>(p);
+            d->calls++;
+            (*d->fn)(y, start, steps, n, "callback");
+          },
+          &data);
+      EXPECT_EQ(data.calls, c.y1 > c.y0 ? c.y1 - c.y0 : 0);
     }
-    VekSvp *svp = svp_of_segments(segs);
-    compare(svp, 0, -3, 10, 30);
+    vek_test::legacy_aa::free_cases(cases);
+  }
+}
+
+// ---- Winding rules ------------------------------------------------------------
+
+const VekWindRule kRules[] = {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN,
+                              VEK_WIND_RULE_POSITIVE};
+
+// The rule table on the signed coverage c in pixels, in floating point.
+double rule_of(VekWindRule rule, double c) {
+  switch (rule) {
+  case VEK_WIND_RULE_NONZERO:
+    return std::min(std::fabs(c), 1.0);
+  case VEK_WIND_RULE_ODDEVEN: {
+    double d = std::fmod(std::fabs(c), 2.0);
+    return std::min(d, 2.0 - d);
+  }
+  case VEK_WIND_RULE_POSITIVE:
+    return std::clamp(c, 0.0, 1.0);
+  default:
+    return std::clamp(c - 1.0, 0.0, 1.0);
+  }
+}
+
+std::vector<Line> rule_lines(const VekSvp *svp, VekWindRule rule, int x0, int y0, int x1, int y1) {
+  std::vector<Line> lines;
+  vek_svp_render_aa_rule(
+      svp, rule, x0, y0, x1, y1,
+      [](void *data, int, int start, VekSvpRenderAAStep *steps, int n) {
+        static_cast<std::vector<Line> *>(data)->push_back({start, std::vector<VekSvpRenderAAStep>(steps, steps + n)});
+      },
+      &lines);
+  return lines;
+}
+
+// Windings 0, +-1, +-2 and +-3 from stacked copies of a rectangle whose
+// vertical edges halve columns 0 and 6: every column holds c = w / 2 or w,
+// which reaches every corner of the rule maps (the integers) and the
+// halves between them; the mapped values are exact.  And +-300 copies,
+// whose sums wrap to 32 bits before the rule applies.
+TEST(RenderAARule, StackedWindingsFollowTheTable) {
+  for (int w : {-300, -3, -2, -1, 0, 1, 2, 3, 300}) {
+    std::vector<VekVpath> vp;
+    const double xs[2] = {0.5, 6.5};
+    for (int copy = 0; copy < std::abs(w); copy++) {
+      // Down the left side covers positively; the reverse negatively.
+      const VekPoint pos[5] = {{xs[0], 0}, {xs[0], 4}, {xs[1], 4}, {xs[1], 0}, {xs[0], 0}};
+      for (int i = 0; i < 5; i++) {
+        const VekPoint &q = pos[w > 0 ? i : 4 - i];
+        vp.push_back({i == 0 ? VEK_MOVETO : VEK_LINETO, q.x, q.y});
+      }
+    }
+    vp.push_back({VEK_END, 0, 0});
+    VekSvp *svp = vek_svp_from_vpath(vp.data());
+    for (VekWindRule rule : kRules) {
+      std::vector<Line> lines = rule_lines(svp, rule, -2, 0, 9, 4);
+      ASSERT_EQ(lines.size(), 4u);
+      for (const Line &l : lines) {
+        expect_well_formed(l, -2, 9);
+        std::vector<uint32_t> v = expand(l, -2, 9);
+        for (int x = -2; x < 9; x++) {
+          int64_t area = x < 0 || x > 6 ? 0 : x == 0 || x == 6 ? w * int64_t{0xff0000 / 2} : w * int64_t{0xff0000};
+          double c = static_cast<int32_t>(static_cast<uint32_t>(area)) / 16711680.0;
+          double want = 0x8000 + rule_of(rule, c) * 0xff0000;
+          if (std::abs(w) <= 3) {
+            EXPECT_EQ(v[x + 2], want) << "rule " << rule << " winding " << w << " column " << x;
+          } else {
+            EXPECT_NEAR(v[x + 2], want, 1.0) << "rule " << rule << " winding " << w << " column " << x;
+          }
+        }
+      }
+    }
     vek_svp_free(svp);
   }
+}
+
+// On random self-intersecting polygons (and 40 stacked copies, whose sums
+// wrap) every column's mapped value is the rule applied to its plain
+// coverage, and the lines keep the callback contract.
+TEST(RenderAARule, MapsEachColumnsPlainCoverage) {
+  std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(4);
+  for (const auto &c : cases) {
+    if (c.x1 - c.x0 > 2000 || c.x1 <= c.x0) continue;
+    std::vector<Line> plain = render_lines(c.svp, c.x0, c.y0, c.x1, c.y1);
+    for (VekWindRule rule : kRules) {
+      std::vector<Line> mapped = rule_lines(c.svp, rule, c.x0, c.y0, c.x1, c.y1);
+      ASSERT_EQ(mapped.size(), plain.size());
+      for (size_t y = 0; y < plain.size(); y++) {
+        expect_well_formed(mapped[y], c.x0, c.x1);
+        for (const VekSvpRenderAAStep &s : mapped[y].steps) ASSERT_NE(s.delta, 0) << c.what;
+        std::vector<uint32_t> a = expand(plain[y], c.x0, c.x1), b = expand(mapped[y], c.x0, c.x1);
+        for (size_t x = 0; x < a.size(); x++) {
+          double cov = static_cast<int32_t>(a[x] - 0x8000u) / 16711680.0;
+          ASSERT_NEAR(static_cast<double>(b[x]), 0x8000 + 16711680.0 * rule_of(rule, cov), 1.0)
+              << c.what << " rule " << rule << " y " << y << " column " << x;
+        }
+      }
+    }
+  }
+  vek_test::legacy_aa::free_cases(cases);
+}
+
+TEST(RenderAARule, BadRuleWarnsAndCallsNothing) {
+  VekSvp *svp = svp_of(kSquare);
+  for (int bad : {-1, 4, 1000}) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(rule_lines(svp, static_cast<VekWindRule>(bad), 0, 0, 10, 10).empty());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("vek_svp_render_aa_rule: rule = " + std::to_string(bad)), std::string::npos) << err;
+  }
+  vek_svp_free(svp);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The module itself, for its row callbacks.
@@ -279,6 +280,49 @@ TEST(RenderSvp, BufferMaskClipsAShape) {
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++) EXPECT_EQ(rgb[3 * (8 * y + x)], x >= 4 ? 255 : 0) << x << " " << y;
   vek_svp_free(svp);
+}
+
+// Under a winding rule the source gives, driving and clipping alike, the
+// levels of the gray rule renderer on a self-intersecting polygon (the
+// clipping case behind a driver of full coverage); a bad rule warns and
+// gives no coverage.
+TEST(RenderSvpRule, DrivingAndClippingFollowTheRule) {
+  const vek_test::Poly poly = {{2, 1}, {12, 23}, {21, 2}, {3, 21}, {22, 20}, {2, 1}};
+  VekSvp *svp = svp_of(poly);
+  const vek_test::Poly all = {{-1, -1}, {-1, 30}, {30, 30}, {30, -1}, {-1, -1}};
+  VekSvp *full = svp_of(all);
+  const int w = 24, h = 24;
+  const uint16_t white = 0xffff;
+  for (VekWindRule rule :
+       {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN, VEK_WIND_RULE_POSITIVE}) {
+    std::vector<uint8_t> want(w * h);
+    vek_gray_svp_aa_rule(svp, rule, 0, 0, w, h, want.data(), w);
+    // The star's middle has winding 2: all but odd-even fill it.
+    ASSERT_NEAR(vek_test::signed_coverage(poly, 12, 12, 13, 13), 2.0, 1e-9);
+    EXPECT_EQ(want[12 * w + 12], rule == VEK_WIND_RULE_ODDEVEN ? 0 : 255) << "rule " << rule;
+    for (bool clipping : {false, true}) {
+      std::vector<uint8_t> gray(w * h, 0);
+      VekRender *r = vek_render_new(0, 0, w, h, gray.data(), w, 1, 8, VEK_ALPHA_NONE, nullptr);
+      if (clipping) vek_render_svp(r, full);
+      vek_render_svp_rule(r, svp, rule);
+      vek_render_image_solid(r, &white);
+      vek_render_invoke(r);
+      for (int i = 0; i < w * h; i++)
+        ASSERT_NEAR(gray[i], want[i], 1) << "rule " << rule << (clipping ? " clipping" : " driving") << " pixel "
+                                         << i % w << ", " << i / w;
+    }
+  }
+  std::vector<uint8_t> gray(w * h, 0);
+  VekRender *r = vek_render_new(0, 0, w, h, gray.data(), w, 1, 8, VEK_ALPHA_NONE, nullptr);
+  testing::internal::CaptureStderr();
+  vek_render_svp_rule(r, svp, static_cast<VekWindRule>(-3));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vek_render_svp_rule: rule = -3"), std::string::npos) << err;
+  vek_render_image_solid(r, &white);
+  vek_render_invoke(r);
+  EXPECT_TRUE(std::all_of(gray.begin(), gray.end(), [](uint8_t v) { return v == 0; }));
+  vek_svp_free(svp);
+  vek_svp_free(full);
 }
 
 } // namespace

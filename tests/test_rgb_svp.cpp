@@ -2,12 +2,16 @@
 // without gamma), the renderers' writes and what they leave alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "libvek.h"
+#include "render_aa_legacy.h"
 #include "render_aa_oracle.h"
 
 namespace {
@@ -264,6 +268,188 @@ TEST(GraySvp, LevelsAreAreas) {
       }
     vek_svp_free(svp);
   }
+}
+
+// ---- Against the legacy iterator ------------------------------------------------
+
+// The colour of coverage index i between bg and fg, in 64-bit arithmetic
+// (in the linear scale of ag when given).
+int legacy_colour(uint32_t fg, uint32_t bg, const VekAlphaGamma *ag, int i) {
+  int rgb = 0;
+  for (int shift : {16, 8, 0}) {
+    int64_t b = (bg >> shift) & (shift == 16 ? 0xffffff : 0xff), f = (fg >> shift) & (shift == 16 ? 0xffffff : 0xff);
+    if (ag) {
+      b = ag->to_linear[b & 0xff];
+      f = ag->to_linear[f & 0xff];
+    }
+    int64_t v = b * 65536 + 0x8000 + i * (((f - b) * 65536) / 255);
+    rgb |= (ag ? ag->from_linear[v >> 16] : static_cast<int>((v >> 16) & 0xff)) << shift;
+  }
+  return rgb;
+}
+
+// The three renderers give, byte for byte, what the legacy iterator's sums
+// give through the renderers' tables, on the comparison cases (overlapping,
+// self-intersecting, huge and degenerate input, cut and empty windows).
+TEST(RgbSvp, BytesMatchTheLegacyIterator) {
+  VekAlphaGamma *ag = vek_alphagamma_new(2.2);
+  std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(5);
+  for (const auto &c : cases) {
+    const int64_t w64 = static_cast<int64_t>(c.x1) - c.x0;
+    const int w = static_cast<int>(std::max<int64_t>(w64, 0));
+    std::vector<vek_test::legacy_aa::LegacyLine> lines =
+        vek_test::legacy_aa::legacy_lines(c.svp, c.x0, c.y0, c.x1, c.y1);
+    // Every column's legacy sum.
+    std::vector<uint32_t> sums;
+    for (const auto &l : lines) {
+      uint32_t s = static_cast<uint32_t>(l.start);
+      size_t k = 0;
+      for (int64_t x = c.x0; x < c.x1; x++) {
+        while (k < l.steps.size() && l.steps[k].x == x) s += static_cast<uint32_t>(l.steps[k++].delta);
+        sums.push_back(s);
+      }
+    }
+    const size_t n_px = sums.size();
+    const uint8_t fill = 0x5a;
+    std::vector<uint8_t> gray(n_px + 1, fill), rgb(3 * n_px + 1, fill), rgb_g(3 * n_px + 1, fill), over(3 * n_px + 1),
+        opaque(3 * n_px + 1);
+    for (size_t i = 0; i < over.size(); i++) over[i] = opaque[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> over_want = over, opaque_want = opaque;
+    vek_gray_svp_aa(c.svp, c.x0, c.y0, c.x1, c.y1, gray.data(), w);
+    vek_rgb_svp_aa(c.svp, c.x0, c.y0, c.x1, c.y1, 0x20f080, 0xc01090, rgb.data(), 3 * w, nullptr);
+    vek_rgb_svp_aa(c.svp, c.x0, c.y0, c.x1, c.y1, 0x20f080, 0xc01090, rgb_g.data(), 3 * w, ag);
+    vek_rgb_svp_alpha(c.svp, c.x0, c.y0, c.x1, c.y1, 0x3366cc80, over.data(), 3 * w);
+    vek_rgb_svp_alpha(c.svp, c.x0, c.y0, c.x1, c.y1, 0x3366ccff, opaque.data(), 3 * w);
+    const uint8_t col[3] = {0x33, 0x66, 0xcc};
+    for (size_t i = 0; i < n_px; i++) {
+      const uint32_t s = sums[i];
+      const int k = static_cast<int>((s >> 16) & 0xff);
+      ASSERT_EQ(gray[i], k) << c.what << " pixel " << i;
+      const int want = legacy_colour(0x20f080, 0xc01090, nullptr, k), want_g = legacy_colour(0x20f080, 0xc01090, ag, k);
+      for (int ch = 0; ch < 3; ch++) {
+        ASSERT_EQ(rgb[3 * i + ch], (want >> (16 - 8 * ch)) & 0xff) << c.what << " pixel " << i;
+        ASSERT_EQ(rgb_g[3 * i + ch], (want_g >> (16 - 8 * ch)) & 0xff) << c.what << " pixel " << i;
+        auto opacity = [](int a, uint32_t idx) {
+          return static_cast<int>((0x8000 + idx * ((a * 66051 + 0x80) >> 8)) >> 16);
+        };
+        if (k != 0)
+          over_want[3 * i + ch] = static_cast<uint8_t>(blend(over_want[3 * i + ch], col[ch], opacity(0x80, k)));
+        const uint32_t v = s >> 16;
+        if (v >= 255)
+          opaque_want[3 * i + ch] = col[ch];
+        else if (v != 0)
+          opaque_want[3 * i + ch] = static_cast<uint8_t>(blend(opaque_want[3 * i + ch], col[ch], opacity(0xff, v)));
+      }
+    }
+    ASSERT_EQ(gray[n_px], fill) << c.what;
+    ASSERT_EQ(rgb[3 * n_px], fill) << c.what;
+    ASSERT_TRUE(over == over_want) << c.what;
+    ASSERT_TRUE(opaque == opaque_want) << c.what;
+  }
+  vek_test::legacy_aa::free_cases(cases);
+  vek_alphagamma_free(ag);
+}
+
+// ---- Winding rules --------------------------------------------------------------
+
+const VekWindRule kRules[] = {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN,
+                              VEK_WIND_RULE_POSITIVE};
+
+// The rule renderers on a raw self-intersecting polygon against the
+// intersector's clean SVP under the same rule, drawn plainly.  A pixel
+// touched by one edge only is exact under both (the rule maps are linear
+// between consecutive windings); where two edges meet in a pixel (a
+// crossing, a vertex, or two edges passing close) the rule applies to the
+// summed area instead.  So pixels farther than one pixel from every pixel
+// that two edges touch agree within one level.  The total coverage agrees
+// within 0.1 % on a polygon of 200 vertices (thousands of crossings);
+// small polygons, where a few crossing pixels weigh more, are held to the
+// pixel test only.
+TEST(RgbSvpRule, MatchesTheIntersectorAwayFromCrossings) {
+  std::mt19937 rng(424242);
+  for (int trial = 0; trial < 13; trial++) {
+    const bool big = trial == 12;
+    const int w = big ? 600 : 160, h = w;
+    std::uniform_real_distribution<double> u(2, w - 2);
+    Poly poly;
+    int n = big ? 200 : 5 + trial % 6;
+    for (int i = 0; i < n; i++) poly.push_back({u(rng), u(rng)});
+    poly.push_back(poly[0]);
+    // Pixels near any that two edges touch (each edge marks the pixels of
+    // its row bands, widened by one).
+    std::vector<int> owner(w * h, -1);
+    std::vector<bool> near(w * h, false);
+    for (int e = 0; e + 1 < static_cast<int>(poly.size()); e++) {
+      VekPoint a = poly[e], b = poly[e + 1];
+      if (a.y > b.y) std::swap(a, b);
+      for (int y = static_cast<int>(std::floor(a.y)); y <= static_cast<int>(std::floor(b.y)); y++) {
+        auto x_at = [&](double yy) {
+          yy = std::clamp(yy, a.y, b.y);
+          return b.y == a.y ? a.x : a.x + (b.x - a.x) * (yy - a.y) / (b.y - a.y);
+        };
+        double xa = x_at(y), xb = x_at(y + 1.0);
+        if (b.y == a.y) xb = b.x;
+        int lo = static_cast<int>(std::floor(std::min(xa, xb))) - 1,
+            hi = static_cast<int>(std::floor(std::max(xa, xb))) + 1;
+        for (int yy = y - 1; yy <= y + 1; yy++)
+          for (int x = lo; x <= hi; x++) {
+            if (x < 0 || x >= w || yy < 0 || yy >= h) continue;
+            int &o = owner[yy * w + x];
+            if (o >= 0 && o != e) near[yy * w + x] = true;
+            o = e;
+          }
+      }
+    }
+    VekSvp *raw = svp_of({poly});
+    for (VekWindRule rule : kRules) {
+      VekSvpWriter *writer = vek_svp_writer_rewind_new(rule);
+      vek_svp_intersector(raw, writer);
+      VekSvp *clean = vek_svp_writer_rewind_reap(writer);
+      std::vector<uint8_t> want(w * h), got(w * h), rgb(3 * w * h), over(3 * w * h, 0);
+      vek_gray_svp_aa(clean, 0, 0, w, h, want.data(), w);
+      vek_gray_svp_aa_rule(raw, rule, 0, 0, w, h, got.data(), w);
+      vek_rgb_svp_aa_rule(raw, rule, 0, 0, w, h, 0xffffff, 0, rgb.data(), 3 * w, nullptr);
+      vek_rgb_svp_alpha_rule(raw, rule, 0, 0, w, h, 0xffffffff, over.data(), 3 * w);
+      double sum_want = 0, sum_got = 0;
+      int compared = 0;
+      for (int i = 0; i < w * h; i++) {
+        sum_want += want[i];
+        sum_got += got[i];
+        // White on black: every channel is the gray level (the opaque
+        // blend rounds to within one).
+        ASSERT_EQ(rgb[3 * i], got[i]) << "rule " << rule << " trial " << trial;
+        ASSERT_NEAR(over[3 * i + 2], got[i], 1) << "rule " << rule << " trial " << trial;
+        if (near[i]) continue;
+        compared++;
+        ASSERT_NEAR(got[i], want[i], 1) << "rule " << rule << " trial " << trial << " pixel " << i % w << ", " << i / w
+                                        << "\n"
+                                        << vek_test::describe(poly);
+      }
+      EXPECT_GT(compared, w * h / 4) << "rule " << rule << " trial " << trial;
+      if (big) {
+        EXPECT_NEAR(sum_got, sum_want, 0.001 * sum_want) << "rule " << rule;
+      }
+      vek_svp_free(clean);
+    }
+    vek_svp_free(raw);
+  }
+}
+
+TEST(RgbSvpRule, BadRuleWarnsAndDrawsNothing) {
+  VekSvp *svp = svp_of({rect(1, 1, 5, 5)});
+  std::vector<uint8_t> rgb(3 * 8 * 8, 0x11), gray(8 * 8, 0x11);
+  testing::internal::CaptureStderr();
+  const VekWindRule bad = static_cast<VekWindRule>(9);
+  vek_rgb_svp_aa_rule(svp, bad, 0, 0, 8, 8, 0xffffff, 0, rgb.data(), 24, nullptr);
+  vek_rgb_svp_alpha_rule(svp, bad, 0, 0, 8, 8, 0xffffffff, rgb.data(), 24);
+  vek_gray_svp_aa_rule(svp, bad, 0, 0, 8, 8, gray.data(), 8);
+  std::string err = testing::internal::GetCapturedStderr();
+  for (const char *name :
+       {"vek_rgb_svp_aa_rule: rule = 9", "vek_rgb_svp_alpha_rule: rule = 9", "vek_gray_svp_aa_rule: rule = 9"})
+    EXPECT_NE(err.find(name), std::string::npos) << err;
+  EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v == 0x11; }));
+  EXPECT_TRUE(std::all_of(gray.begin(), gray.end(), [](uint8_t v) { return v == 0x11; }));
+  vek_svp_free(svp);
 }
 
 } // namespace
