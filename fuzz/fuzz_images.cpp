@@ -91,8 +91,11 @@ void check_uta(const VekUta *uta, const char *what) {
   long long px0 = static_cast<long long>(uta->x0) * 32, py0 = static_cast<long long>(uta->y0) * 32;
   for (int i = 0; i < n; i++) {
     const VekIRect &q = rects[i];
-    // A box empty in one direction (a vertical or horizontal line) is kept.
-    FUZZ_CHECK(q.x0 <= q.x1 && q.y0 <= q.y1 && (q.x0 < q.x1 || q.y0 < q.y1), "%s: rectangle %d empty", what, i);
+    // A box empty in one direction (a vertical or horizontal line) is kept;
+    // at the ends of the int range the edges saturate and may meet.
+    bool saturated = q.x1 == INT_MAX || q.y1 == INT_MAX || q.x0 == INT_MIN || q.y0 == INT_MIN;
+    FUZZ_CHECK(q.x0 <= q.x1 && q.y0 <= q.y1 && (q.x0 < q.x1 || q.y0 < q.y1 || saturated), "%s: rectangle %d empty",
+               what, i);
     FUZZ_CHECK(q.x0 >= px0 && q.x1 <= px0 + 32LL * uta->width && q.y0 >= py0 && q.y1 <= py0 + 32LL * uta->height,
                "%s: rectangle %d outside the tiles", what, i);
   }
