@@ -23,7 +23,7 @@ build_dir=${BUILD_DIR:-build}
 
 need_packages() {
   missing=""
-  for p in cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev ${extra_packages:-}; do
+  for p in cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libexpat1-dev ${extra_packages:-}; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0

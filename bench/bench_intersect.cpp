@@ -92,6 +92,30 @@ BENCHMARK(BM_SelfIntersectingPolygon)
     ->DenseRange(VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_POSITIVE)
     ->Unit(benchmark::kMillisecond);
 
+// The 2000-vertex random polygon in 1024 x 1024 cleaned as a user cleans
+// it: vek_svp_from_vpath from the vertices, then the intersector with the
+// non-zero rewinding writer (the peers benchmark has Clipper on the same).
+void BM_CleanRandomPolygonNonZero(benchmark::State &state) {
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> u(0, 1024);
+  std::vector<VekVpath> vp;
+  for (int i = 0; i < 2000; i++) vp.push_back({i ? VEK_LINETO : VEK_MOVETO, u(rng), u(rng)});
+  vp.push_back({VEK_LINETO, vp[0].x, vp[0].y});
+  vp.push_back({VEK_END, 0, 0});
+  int n_out = 0;
+  for (auto _ : state) {
+    VekSvp *raw = vek_svp_from_vpath(vp.data());
+    VekSvpWriter *w = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+    vek_svp_intersector(raw, w);
+    vek_svp_free(raw);
+    VekSvp *out = vek_svp_writer_rewind_reap(w);
+    n_out = out->n_segs;
+    vek_svp_free(out);
+  }
+  state.counters["out_segs"] = n_out;
+}
+BENCHMARK(BM_CleanRandomPolygonNonZero)->Unit(benchmark::kMillisecond);
+
 void BM_UnionOfTwoStars(benchmark::State &state) {
   VekSvp *a = star(5000, 500, 500, 400);
   VekSvp *b = star(5000, 700, 550, 400);

@@ -1,5 +1,6 @@
-// libvek beside its peers on the same inputs: cairo's image surfaces for
-// anti-aliased filling and stroking, Clipper for boolean operations.
+// libvek beside its peers on the same inputs: cairo's image surfaces and
+// (where found) AGG's scan-line rasteriser for anti-aliased filling and
+// stroking, Clipper for boolean operations.
 //
 // Scenes (all in 1024 x 1024, colour 0x3366cc on black):
 //   0 star     one 1000-point star, radii 500 and 100, centred
@@ -23,9 +24,22 @@
 #include <cairo.h>
 #include <clipper.hpp>
 
+#ifdef VEK_PEER_AGG
+#include <agg_conv_stroke.h>
+#include <agg_ellipse.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -331,6 +345,367 @@ BENCHMARK(BM_CairoFill)->DenseRange(kStar, kStroke)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_CairoPaintFill)->Arg(kStar)->Arg(kRect)->Arg(kStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoFillVekCircles)->Unit(benchmark::kMicrosecond);
 
+// ---- Winding rules without the intersector ---------------------------------------
+//
+//   poly    a closed 2000-vertex polygon, vertices uniform in 1024 x 1024
+//           (fixed seed), filled under non-zero (arg 0) or even-odd (arg 1)
+//   walk    the 5000-segment random walk stroked 3 wide: round joins and
+//           caps (arg 0), or miter joins (limit 4) and butt caps (arg 1)
+// libvek either cleans the shape with the intersector and draws the clean
+// SVP plainly, or draws the raw SVP with the rule renderer (the stroke's
+// raw outline under non-zero).  All draw vek_rgb_svp_aa-style (background
+// painted) into a 3-byte buffer; cairo paints and fills, AGG clears and
+// fills (rgb24, 3 bytes a pixel, like libvek).
+
+const std::vector<VekVpath> &random_polygon() {
+  static const std::vector<VekVpath> vp = [] {
+    std::mt19937 rng(2000);
+    std::uniform_real_distribution<double> u(0, kSide);
+    std::vector<VekPoint> pts;
+    for (int i = 0; i < 2000; i++) {
+      double x = u(rng), y = u(rng);
+      pts.push_back({x, y});
+    }
+    return closed_polygon(pts);
+  }();
+  return vp;
+}
+
+const VekWindRule kBenchRules[] = {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_ODDEVEN};
+const char *const kRuleNames[] = {"poly non-zero", "poly even-odd"};
+const char *const kWalkNames[] = {"walk round", "walk miter"};
+
+VekSvp *vek_intersected(const VekSvp *raw, VekWindRule rule) {
+  VekSvpWriter *writer = vek_svp_writer_rewind_new(rule);
+  vek_svp_intersector(raw, writer);
+  return vek_svp_writer_rewind_reap(writer);
+}
+
+VekVpath *walk_outline(int style) {
+  return vek_svp_vpath_stroke_raw(inputs().walk.data(), style ? VEK_JOIN_MITER : VEK_JOIN_ROUND,
+                                  style ? VEK_CAP_BUTT : VEK_CAP_ROUND, 3, 4, kTolerance);
+}
+
+void BM_VekPolyIntersector(benchmark::State &state) {
+  const VekWindRule rule = kBenchRules[state.range(0)];
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    VekSvp *raw = vek_svp_from_vpath(random_polygon().data());
+    VekSvp *clean = vek_intersected(raw, rule);
+    vek_rgb_svp_aa(clean, 0, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    vek_svp_free(raw);
+    vek_svp_free(clean);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kRuleNames[state.range(0)]);
+}
+
+void BM_VekPolyRule(benchmark::State &state) {
+  const VekWindRule rule = kBenchRules[state.range(0)];
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    VekSvp *raw = vek_svp_from_vpath(random_polygon().data());
+    vek_rgb_svp_aa_rule(raw, rule, 0, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    vek_svp_free(raw);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kRuleNames[state.range(0)]);
+}
+
+// The intersector's result alone (its SVP made before the loop), drawn
+// plainly: the coverage iterator on some 10^6 short segments.
+void BM_VekPolyIntersectedRenderOnly(benchmark::State &state) {
+  const VekWindRule rule = kBenchRules[state.range(0)];
+  VekSvp *raw = vek_svp_from_vpath(random_polygon().data());
+  VekSvp *clean = vek_intersected(raw, rule);
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    vek_rgb_svp_aa(clean, 0, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    benchmark::ClobberMemory();
+  }
+  state.counters["segs"] = clean->n_segs;
+  state.SetLabel(kRuleNames[state.range(0)]);
+  vek_svp_free(raw);
+  vek_svp_free(clean);
+}
+
+// The even-odd result drawn in a window that cuts it (columns 300 to 1023):
+// pieces left of the window add to the start values, which depend on the
+// order of the active list, so the iterator keeps that order.
+void BM_VekPolyIntersectedRenderCut(benchmark::State &state) {
+  VekSvp *raw = vek_svp_from_vpath(random_polygon().data());
+  VekSvp *clean = vek_intersected(raw, VEK_WIND_RULE_ODDEVEN);
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    vek_rgb_svp_aa(clean, 300, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kRuleNames[1]);
+  vek_svp_free(raw);
+  vek_svp_free(clean);
+}
+
+void BM_VekWalkClean(benchmark::State &state) {
+  const int style = static_cast<int>(state.range(0));
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    VekSvp *svp = vek_svp_vpath_stroke(inputs().walk.data(), style ? VEK_JOIN_MITER : VEK_JOIN_ROUND,
+                                       style ? VEK_CAP_BUTT : VEK_CAP_ROUND, 3, 4, kTolerance);
+    vek_rgb_svp_aa(svp, 0, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    vek_svp_free(svp);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kWalkNames[style]);
+}
+
+void BM_VekWalkRule(benchmark::State &state) {
+  const int style = static_cast<int>(state.range(0));
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    VekVpath *outline = walk_outline(style);
+    VekSvp *svp = vek_svp_from_vpath(outline);
+    vek_rgb_svp_aa_rule(svp, VEK_WIND_RULE_NONZERO, 0, 0, kSide, kSide, kFg, kBg, buf.data(), kVekStride, nullptr);
+    vek_svp_free(svp);
+    std::free(outline);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kWalkNames[style]);
+}
+
+// The same with the background cleared first and the stroke composited
+// over it (vek_rgb_svp_alpha_rule, opaque), as AGG draws it.
+void BM_VekWalkRuleOver(benchmark::State &state) {
+  const int style = static_cast<int>(state.range(0));
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    VekVpath *outline = walk_outline(style);
+    VekSvp *svp = vek_svp_from_vpath(outline);
+    std::memset(buf.data(), 0, buf.size());
+    vek_rgb_svp_alpha_rule(svp, VEK_WIND_RULE_NONZERO, 0, 0, kSide, kSide, (kFg << 8) | 0xff, buf.data(), kVekStride);
+    vek_svp_free(svp);
+    std::free(outline);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kWalkNames[style]);
+}
+
+void BM_CairoPoly(benchmark::State &state) {
+  Cairo c;
+  for (auto _ : state) {
+    cairo_colour(c.cr, kBg);
+    cairo_paint(c.cr);
+    cairo_colour(c.cr, kFg);
+    cairo_set_fill_rule(c.cr, state.range(0) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_vpath(c.cr, random_polygon());
+    cairo_fill(c.cr);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kRuleNames[state.range(0)]);
+}
+
+void BM_CairoWalk(benchmark::State &state) {
+  const int style = static_cast<int>(state.range(0));
+  Cairo c;
+  cairo_set_tolerance(c.cr, kTolerance);
+  cairo_set_line_join(c.cr, style ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(c.cr, style ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+  cairo_set_miter_limit(c.cr, 4);
+  for (auto _ : state) {
+    cairo_colour(c.cr, kBg);
+    cairo_paint(c.cr);
+    cairo_colour(c.cr, kFg);
+    cairo_vpath(c.cr, inputs().walk);
+    cairo_stroke(c.cr);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kWalkNames[style]);
+}
+
+// The circles as 64-gons, the same polygons for every side: libvek with
+// vek_svp_from_vpath + vek_rgb_svp_aa in each circle's bounding rectangle,
+// cairo and AGG filling the polygon over the buffer.
+const std::vector<std::vector<VekVpath>> &circle_polygons() {
+  static const std::vector<std::vector<VekVpath>> polys = [] {
+    std::vector<std::vector<VekVpath>> out;
+    for (const Circle &c : inputs().circles) {
+      std::vector<VekPoint> pts;
+      for (int k = 0; k < 64; k++)
+        pts.push_back({c.x + c.r * std::cos(kPi * k / 32), c.y + c.r * std::sin(kPi * k / 32)});
+      out.push_back(closed_polygon(pts));
+    }
+    return out;
+  }();
+  return polys;
+}
+
+void BM_VekCircles64(benchmark::State &state) {
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  for (auto _ : state) {
+    for (const std::vector<VekVpath> &vp : circle_polygons()) {
+      VekIRect r;
+      vek_vpath_bbox_irect(vp.data(), &r);
+      VekSvp *svp = vek_svp_from_vpath(vp.data());
+      vek_render(svp, r, true, kFg, kBg, buf.data());
+      vek_svp_free(svp);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("circles 64-gons");
+}
+
+void BM_CairoCircles64(benchmark::State &state) {
+  Cairo c;
+  cairo_colour(c.cr, kFg);
+  for (auto _ : state) {
+    for (const std::vector<VekVpath> &vp : circle_polygons()) {
+      cairo_vpath(c.cr, vp);
+      cairo_fill(c.cr);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("circles 64-gons");
+}
+
+// The limit for the rectangle scene: a memset of the 3-byte buffer.
+void BM_MemsetRgbBuffer(benchmark::State &state) {
+  std::vector<uint8_t> buf(static_cast<size_t>(kVekStride) * kSide);
+  int v = 0;
+  for (auto _ : state) {
+    std::memset(buf.data(), ++v & 0xff, buf.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_VekPolyIntersector)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekPolyRule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekPolyIntersectedRenderOnly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekPolyIntersectedRenderCut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPoly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekWalkClean)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekWalkRule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekWalkRuleOver)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoWalk)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VekCircles64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CairoCircles64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetRgbBuffer)->Unit(benchmark::kMicrosecond);
+
+// ---- AGG ---------------------------------------------------------------------------
+//
+// The same scenes through AGG's scan-line rasteriser (rasterizer_scanline_aa,
+// scanline_p8, solid rendering into rgb24), where pkg-config found libagg.
+#ifdef VEK_PEER_AGG
+
+struct Agg {
+  std::vector<uint8_t> buf = std::vector<uint8_t>(static_cast<size_t>(kVekStride) * kSide);
+  agg::rendering_buffer rbuf{buf.data(), kSide, kSide, kVekStride};
+  agg::pixfmt_rgb24 pixf{rbuf};
+  agg::renderer_base<agg::pixfmt_rgb24> base{pixf};
+  agg::rasterizer_scanline_aa<> ras;
+  agg::scanline_p8 sl;
+
+  void clear(uint32_t c) { base.clear(colour(c)); }
+  static agg::rgba8 colour(uint32_t c) { return agg::rgba8(c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff); }
+  void add(const std::vector<VekVpath> &vp) {
+    for (const VekVpath &p : vp) {
+      if (p.code == VEK_END) break;
+      if (p.code == VEK_LINETO)
+        ras.line_to_d(p.x, p.y);
+      else
+        ras.move_to_d(p.x, p.y);
+    }
+  }
+  void fill(uint32_t c) { agg::render_scanlines_aa_solid(ras, sl, base, colour(c)); }
+};
+
+agg::path_storage agg_path(const std::vector<VekVpath> &vp) {
+  agg::path_storage path;
+  for (const VekVpath &p : vp) {
+    if (p.code == VEK_END) break;
+    if (p.code == VEK_LINETO)
+      path.line_to(p.x, p.y);
+    else
+      path.move_to(p.x, p.y);
+  }
+  return path;
+}
+
+// Scenes star, circles and rect of the tables above: AGG composites over
+// the buffer; the star and the rectangle clear it first (as vek_rgb_svp_aa
+// paints it).
+void BM_AggFill(benchmark::State &state) {
+  const int scene = static_cast<int>(state.range(0));
+  Agg a;
+  for (auto _ : state) {
+    if (scene == kCircles) {
+      for (const Circle &c : inputs().circles) {
+        agg::ellipse e(c.x, c.y, c.r, c.r);
+        a.ras.reset();
+        a.ras.add_path(e);
+        a.fill(kFg);
+      }
+    } else {
+      a.clear(kBg);
+      a.ras.reset();
+      a.add(scene == kStar ? inputs().star : inputs().rect);
+      a.fill(kFg);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kSceneNames[scene]);
+}
+
+void BM_AggPoly(benchmark::State &state) {
+  Agg a;
+  a.ras.filling_rule(state.range(0) ? agg::fill_even_odd : agg::fill_non_zero);
+  for (auto _ : state) {
+    a.clear(kBg);
+    a.ras.reset();
+    a.add(random_polygon());
+    a.fill(kFg);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kRuleNames[state.range(0)]);
+}
+
+void BM_AggWalk(benchmark::State &state) {
+  const int style = static_cast<int>(state.range(0));
+  Agg a;
+  for (auto _ : state) {
+    agg::path_storage path = agg_path(inputs().walk);
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    stroke.width(3);
+    stroke.line_join(style ? agg::miter_join : agg::round_join);
+    stroke.line_cap(style ? agg::butt_cap : agg::round_cap);
+    stroke.miter_limit(4);
+    a.clear(kBg);
+    a.ras.reset();
+    a.ras.add_path(stroke);
+    a.fill(kFg);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kWalkNames[style]);
+}
+
+void BM_AggCircles64(benchmark::State &state) {
+  Agg a;
+  for (auto _ : state) {
+    for (const std::vector<VekVpath> &vp : circle_polygons()) {
+      a.ras.reset();
+      a.add(vp);
+      a.fill(kFg);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("circles 64-gons");
+}
+
+BENCHMARK(BM_AggFill)->DenseRange(kStar, kRect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AggCircles64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AggPoly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggWalk)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+#endif
+
 // ---- Boolean operations --------------------------------------------------------
 
 // Two 5000-vertex stars, radii 400 and 300 around (500, 500), 410 and 290
@@ -442,5 +817,64 @@ BENCHMARK(BM_VekBoolean)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VekBooleanFromVertices)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperExecute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperAddExecute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// ---- A random polygon cleaned under the non-zero rule ---------------------------
+
+// 2000 vertices uniform in the canvas, closed: about 460 000 self-crossings.
+const std::vector<VekPoint> &random_polygon_points() {
+  static const std::vector<VekPoint> p = [] {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> u(0, kSide);
+    std::vector<VekPoint> pts;
+    for (int i = 0; i < 2000; i++) pts.push_back({u(rng), u(rng)});
+    return pts;
+  }();
+  return p;
+}
+
+// libvek: vek_svp_from_vpath, then the intersector with the non-zero
+// rewinding writer, from the vertices each time.
+void BM_VekCleanRandomPolygon(benchmark::State &state) {
+  const std::vector<VekVpath> vp = closed_polygon(random_polygon_points());
+  VekSvp *r = vek_clean(random_polygon_points());
+  state.counters["area"] = svp_area(r);
+  state.counters["segs_out"] = r->n_segs;
+  vek_svp_free(r);
+  for (auto _ : state) {
+    VekSvp *raw = vek_svp_from_vpath(vp.data());
+    VekSvpWriter *writer = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+    vek_svp_intersector(raw, writer);
+    vek_svp_free(raw);
+    r = vek_svp_writer_rewind_reap(writer);
+    benchmark::DoNotOptimize(r->n_segs);
+    vek_svp_free(r);
+  }
+}
+
+// Clipper on the same vertices times 1000, rounded: state.range(0) 0 runs
+// SimplifyPolygon, 1 a Union of the one path, both with pftNonZero.
+void BM_ClipperCleanRandomPolygon(benchmark::State &state) {
+  const ClipperLib::Path path = clipper_path(random_polygon_points());
+  ClipperLib::Paths out;
+  for (auto _ : state) {
+    out.clear();
+    if (state.range(0) == 0) {
+      ClipperLib::SimplifyPolygon(path, out, ClipperLib::pftNonZero);
+    } else {
+      ClipperLib::Clipper c;
+      c.AddPath(path, ClipperLib::ptSubject, true);
+      c.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  double area = 0, points = 0;
+  for (const ClipperLib::Path &p : out) area += ClipperLib::Area(p), points += static_cast<double>(p.size());
+  state.counters["area"] = std::fabs(area) / 1e6;
+  state.counters["points_out"] = points;
+  state.SetLabel(state.range(0) == 0 ? "SimplifyPolygon" : "Union");
+}
+
+BENCHMARK(BM_VekCleanRandomPolygon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipperCleanRandomPolygon)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -29,20 +29,27 @@ VekSvp *star(int n, double xc, double yc, double r_out, double r_in) {
   return vek_svp_writer_rewind_reap(writer);
 }
 
-void stroke(benchmark::State &state, VekStrokeJoin join, VekStrokeCap cap, bool clean) {
-  std::vector<VekVpath> walk = bench_random_walk(5000);
+// Strokes the path `items` times over per iteration: the clean SVP, or the
+// raw outline alone.
+void stroke_path(benchmark::State &state, const std::vector<VekVpath> &p, int items, VekStrokeJoin join,
+                 VekStrokeCap cap, double width, bool clean) {
   for (auto _ : state) {
     if (clean) {
-      VekSvp *svp = vek_svp_vpath_stroke(walk.data(), join, cap, 3, 4, 0.25);
+      VekSvp *svp = vek_svp_vpath_stroke(p.data(), join, cap, width, 4, 0.25);
       benchmark::DoNotOptimize(svp->n_segs);
       vek_svp_free(svp);
     } else {
-      VekVpath *outline = vek_svp_vpath_stroke_raw(walk.data(), join, cap, 3, 4, 0.25);
+      VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), join, cap, width, 4, 0.25);
       benchmark::DoNotOptimize(outline[0].x);
       std::free(outline);
     }
   }
-  state.SetItemsProcessed(state.iterations() * 5000);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// A random walk of 5 000 steps, 1 to 10 long, stroked 3 wide.
+void stroke(benchmark::State &state, VekStrokeJoin join, VekStrokeCap cap, bool clean) {
+  stroke_path(state, bench_random_walk(5000), 5000, join, cap, 3, clean);
 }
 
 void BM_StrokeRoundRound(benchmark::State &state) { stroke(state, VEK_JOIN_ROUND, VEK_CAP_ROUND, true); }
@@ -53,6 +60,28 @@ BENCHMARK(BM_StrokeRoundRound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeMiterButt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeRawRoundRound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeRawMiterButt)->Unit(benchmark::kMicrosecond);
+
+// 100 circles of 128 sides, radius 1 to 8, stroked 6 wide: the pen covers
+// the smaller ones all over (dots), the larger ones keep a hole.
+std::vector<VekVpath> circles() {
+  std::vector<VekVpath> p;
+  for (int i = 0; i < 100; i++) {
+    VekVpath *c = vek_vpath_new_circle(20.0 * (i % 10), 20.0 * (i / 10), 1 + 7 * (i % 8) / 7.0);
+    for (int k = 0; c[k].code != VEK_END; k++) p.push_back(c[k]);
+    std::free(c);
+  }
+  p.push_back({VEK_END, 0, 0});
+  return p;
+}
+
+void BM_StrokeCircles(benchmark::State &state) {
+  stroke_path(state, circles(), 100, VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, true);
+}
+void BM_StrokeRawCircles(benchmark::State &state) {
+  stroke_path(state, circles(), 100, VEK_JOIN_ROUND, VEK_CAP_BUTT, 6, false);
+}
+BENCHMARK(BM_StrokeCircles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeRawCircles)->Unit(benchmark::kMicrosecond);
 
 // Two 5 000-vertex stars, the second turned by half a vertex and moved.
 void op(benchmark::State &state, VekSvp *(*fn)(const VekSvp *, VekSvp *)) {

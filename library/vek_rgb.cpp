@@ -1,6 +1,7 @@
 // Filling and blending runs of RGB pixels.
 //
-// A fill of a gray colour (r == g == b) is one byte fill.  Any other colour
+// Short runs are written pixel by pixel, cheaper than any call.  A longer
+// fill of a gray colour (r == g == b) is one byte fill.  Any other colour
 // repeats every 3 bytes, which no word size divides.  Where the processor
 // has 32-byte stores, a run of at least one such word is written from three
 // words of the colour, one for each phase (the channel its first byte
@@ -11,8 +12,7 @@
 // a few pixels are copied from a pattern of 64 pixels (192 bytes, a whole
 // number of 16- and 32-byte words): one unaligned copy up to the first
 // pixel that starts on a 32-byte boundary, then aligned blocks of the whole
-// pattern and one copy for the remainder.  Short runs are written pixel by
-// pixel.
+// pattern and one copy for the remainder.
 #include "vek_rgb.h"
 
 #include <cstdint>
@@ -124,12 +124,12 @@ inline uint8_t blend(uint8_t v, uint8_t c, int alpha) {
 
 void vek_rgb_fill_run(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int n) {
   if (n <= 0) return;
-  if (r == g && g == b) {
-    std::memset(buf, r, static_cast<size_t>(n) * 3);
-    return;
-  }
   if (n <= kShortRun) {
     for (; n > 0; n--, buf += 3) put_pixel(buf, r, g, b);
+    return;
+  }
+  if (r == g && g == b) {
+    std::memset(buf, r, static_cast<size_t>(n) * 3);
     return;
   }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

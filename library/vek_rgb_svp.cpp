@@ -1,11 +1,11 @@
 // Drawing SVPs into RGB buffers.
 //
-// Both renderers build a 256-entry table once per call, indexed by the
-// coverage index of a run (bits 16 to 23 of its coverage sum), and then
-// fill or blend whole runs:
+// Both renderers use a 256-entry table, indexed by the coverage index of a
+// run (bits 16 to 23 of its coverage sum), and fill or blend whole runs:
 //  - vek_rgb_svp_aa: colour_table[i] is the colour i/255 of the way from bg
 //    to fg, interpolated per channel in 16.16 fixed point, in the 8-bit
-//    space or, with an alpha gamma record, in its linear scale;
+//    space or, with an alpha gamma record, in its linear scale; entries are
+//    computed when first used;
 //  - vek_rgb_svp_alpha: opacity_table[i] is the blend opacity (0 .. 256) for
 //    coverage i at the colour's opacity.
 //
@@ -14,6 +14,8 @@
 // scales every intermediate value fits 32 bits and the results are those of
 // 32-bit arithmetic.
 #include "vek_rgb_svp.h"
+
+#include <cstring>
 
 #include "vek_rgb.h"
 #include "vek_svp_render_aa.h"
@@ -24,9 +26,28 @@ namespace {
 // 16.16 rounding bias of the table interpolation.
 constexpr int64_t kHalf = 0x8000;
 
+// The colour of coverage index i, one channel at a time (see
+// fill_channel): v0 + i * d in 16.16, through the gamma tables when given.
+struct ColourRecipe {
+  int64_t v0[3], d[3]; // red, green, blue
+  const VekAlphaGamma *alphagamma;
+  int colour(int i) const {
+    int rgb = 0;
+    for (int c = 0; c < 3; c++) {
+      int64_t v = v0[c] + i * d[c];
+      int byte = alphagamma ? alphagamma->from_linear[v >> 16] : static_cast<int>((v >> 16) & 0xff);
+      rgb |= byte << (16 - 8 * c);
+    }
+    return rgb;
+  }
+};
+
 struct RgbSvpData {
-  int color_table[256]; // 0xRRGGBB
-  uint8_t *buf;         // pixel (x0, y0)
+  // 0xRRGGBB, or -1 for an entry not computed yet: a small shape uses a
+  // few entries, and computing all 256 would cost more than drawing it.
+  int color_table[256];
+  ColourRecipe recipe;
+  uint8_t *buf; // pixel (x0, y0)
   int rowstride;
   int x0, x1, y0;
 };
@@ -39,25 +60,20 @@ struct RgbSvpAlphaData {
   int x0, x1, y0;
 };
 
-// One channel of the colour table.  bg and fg are the channel's values; the
-// entries go into bits shift .. shift + 7 of table.
+// One channel of the colour table.  bg and fg are the channel's values:
 //   v = bg * 65536 + 0x8000,  d = ((fg - bg) * 65536) / 255 (truncated)
 //   entry i: bits 16 to 23 of v + i * d
 // With alpha gamma the channel values are first taken to the linear scale,
 // and entry i is from_linear[(v + i * d) >> 16]; that index lies between
 // to_linear[bg] and to_linear[fg] (255 * d differs from (fg - bg) * 65536 by
 // less than 255, which the bias absorbs), so within the table.
-void fill_channel(int table[256], int shift, int64_t bg, int64_t fg, const VekAlphaGamma *alphagamma) {
-  if (alphagamma) {
-    bg = alphagamma->to_linear[bg & 0xff];
-    fg = alphagamma->to_linear[fg & 0xff];
+void set_channel(ColourRecipe &recipe, int c, int64_t bg, int64_t fg) {
+  if (recipe.alphagamma) {
+    bg = recipe.alphagamma->to_linear[bg & 0xff];
+    fg = recipe.alphagamma->to_linear[fg & 0xff];
   }
-  int64_t v = bg * 65536 + kHalf;
-  int64_t d = ((fg - bg) * 65536) / 255;
-  for (int i = 0; i < 256; i++, v += d) {
-    int byte = alphagamma ? alphagamma->from_linear[v >> 16] : static_cast<int>((v >> 16) & 0xff);
-    table[i] |= byte << shift;
-  }
+  recipe.v0[c] = bg * 65536 + kHalf;
+  recipe.d[c] = ((fg - bg) * 65536) / 255;
 }
 
 // The callbacks take a map of the coverage sum: the plain sum, or the sum
@@ -73,11 +89,19 @@ template <typename Map>
 void vek_rgb_svp_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
   auto *data = static_cast<RgbSvpData *>(callback_data);
   uint8_t *row = vek_buffer_row(data->buf, data->rowstride, data->y0, y);
-  const int *table = data->color_table;
+  int *table = data->color_table;
   vek_svp_render_aa_runs(data->x0, data->x1, start, steps, n_steps, [=](ptrdiff_t offset, int n, uint32_t sum) {
-    int rgb = table[vek_coverage_index(Map{}(sum))];
-    vek_rgb_fill_run(row + offset * 3, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                     static_cast<uint8_t>(rgb), n);
+    const int k = vek_coverage_index(Map{}(sum));
+    int rgb = table[k];
+    if (rgb < 0) rgb = table[k] = data->recipe.colour(k);
+    uint8_t *p = row + offset * 3;
+    if (n == 1) { // an edge pixel, the most common run of a small shape
+      p[0] = static_cast<uint8_t>(rgb >> 16);
+      p[1] = static_cast<uint8_t>(rgb >> 8);
+      p[2] = static_cast<uint8_t>(rgb);
+      return;
+    }
+    vek_rgb_fill_run(p, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), n);
   });
 }
 
@@ -109,13 +133,15 @@ void vek_rgb_svp_alpha_opaque_callback(void *callback_data, int y, int start, Ve
   });
 }
 
-// The colour table of vek_rgb_svp_aa.
+// The colour recipe of vek_rgb_svp_aa, and its table with no entry yet.
 void fill_color_table(RgbSvpData &data, uint32_t fg_color, uint32_t bg_color, const VekAlphaGamma *alphagamma) {
+  data.recipe.alphagamma = alphagamma;
   // Red is fg >> 16 unmasked, so a colour with a top byte beyond 0 gives
   // other reds (never an out-of-range access: the gamma path masks it).
-  fill_channel(data.color_table, 16, bg_color >> 16, fg_color >> 16, alphagamma);
-  fill_channel(data.color_table, 8, (bg_color >> 8) & 0xff, (fg_color >> 8) & 0xff, alphagamma);
-  fill_channel(data.color_table, 0, bg_color & 0xff, fg_color & 0xff, alphagamma);
+  set_channel(data.recipe, 0, bg_color >> 16, fg_color >> 16);
+  set_channel(data.recipe, 1, (bg_color >> 8) & 0xff, (fg_color >> 8) & 0xff);
+  set_channel(data.recipe, 2, bg_color & 0xff, fg_color & 0xff);
+  std::memset(data.color_table, 0xff, sizeof data.color_table);
 }
 
 // The colour and opacity table of vek_rgb_svp_alpha; returns the opacity.

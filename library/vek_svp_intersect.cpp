@@ -81,6 +81,10 @@
 //  - an end exactly on a record's line also cuts the records beyond it
 //    through that point (vek_svp_intersect_test_cross).
 //
+// Coordinates beyond the range where the tolerances mean something are
+// swept at a power-of-two scale, and y values closer than the sweep can
+// separate are merged (see "Working scale" at the end of the file).
+//
 // Segments with a non-finite coordinate, fewer than two points or points
 // going up cannot be swept (their pieces have no line, no second point, or
 // an end above the sweep line); they are left out of the run with one
@@ -88,6 +92,8 @@
 // with one warning.
 #include "vek_svp_intersect.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -197,7 +203,8 @@ VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer) {
 //
 // A binary min-heap of event pointers keyed by (y, x): the parent of slot i is
 // slot (i - 1) / 2, its children 2i + 1 and 2i + 2, and no parent comes after
-// its children.  The queue never allocates, copies or frees events.
+// its children.  The queue never allocates, copies or frees events; it keeps
+// a copy of each key beside the pointer.
 
 namespace {
 
@@ -209,10 +216,18 @@ struct VekPriPoint {
   void *user_data;
 };
 
+// A queued event: its key, copied at insertion (an event is not changed
+// while queued), beside the event, so that the heap's comparisons read the
+// heap array alone.
+struct VekPriItem {
+  double y, x;
+  VekPriPoint *point;
+};
+
 struct VekPriQ {
   int n_items;
   int n_items_max;
-  VekPriPoint **items;
+  VekPriItem *items;
 };
 
 // Starting room of the queue.
@@ -224,7 +239,7 @@ static VekPriQ *vek_pri_new() {
   VekPriQ *pq = vek_new<VekPriQ>(1);
   pq->n_items = 0;
   pq->n_items_max = kPriInitialItems;
-  pq->items = vek_new<VekPriPoint *>(kPriInitialItems);
+  pq->items = vek_new<VekPriItem>(kPriInitialItems);
   return pq;
 }
 
@@ -236,13 +251,13 @@ static void vek_pri_free(VekPriQ *pq) {
 static int vek_pri_empty(VekPriQ *pq) { return pq->n_items == 0; }
 
 // Slot `vacant` is empty: climb while the parent comes strictly after
-// `missing`, then put `missing` there.
-static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriPoint *missing) {
-  VekPriPoint **items = pq->items;
+// `missing`, then put `missing` there.  Bound: the height of the heap.
+static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriItem missing) {
+  VekPriItem *items = pq->items;
   while (vacant > 0) {
     int parent = (vacant - 1) >> 1;
-    VekPriPoint *p = items[parent];
-    if (!(p->y > missing->y || (p->y == missing->y && p->x > missing->x))) break;
+    const VekPriItem &p = items[parent];
+    if (!(p.y > missing.y || (p.y == missing.y && p.x > missing.x))) break;
     items[vacant] = p;
     vacant = parent;
   }
@@ -254,20 +269,20 @@ static void vek_pri_insert(VekPriQ *pq, VekPriPoint *point) {
     pq->n_items_max = pq->n_items_max ? 2 * pq->n_items_max : 1;
     pq->items = vek_renew(pq->items, static_cast<size_t>(pq->n_items_max));
   }
-  vek_pri_bubble_up(pq, pq->n_items++, point);
+  vek_pri_bubble_up(pq, pq->n_items++, VekPriItem{point->y, point->x, point});
 }
 
 // Slot 0 is empty and n_items already excludes `missing`: move the earlier
 // child up level by level (the right child wins ties), then place `missing`
-// from the vacant slot upwards.
-static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriPoint *missing) {
-  VekPriPoint **items = pq->items;
+// from the vacant slot upwards.  Bound: twice the height of the heap.
+static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriItem missing) {
+  VekPriItem *items = pq->items;
   int n = pq->n_items;
   int vacant = 0;
   int child = 2;
   while (child < n) {
-    VekPriPoint *l = items[child - 1], *r = items[child];
-    if (l->y < r->y || (l->y == r->y && l->x < r->x)) child--;
+    const VekPriItem &l = items[child - 1], &r = items[child];
+    if (l.y < r.y || (l.y == r.y && l.x < r.x)) child--;
     items[vacant] = items[child];
     vacant = child;
     child = 2 * vacant + 2;
@@ -281,7 +296,7 @@ static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriPoint *missing) {
 
 // The first event.  The queue must not be empty.
 static VekPriPoint *vek_pri_choose(VekPriQ *pq) {
-  VekPriPoint *result = pq->items[0];
+  VekPriPoint *result = pq->items[0].point;
   pq->n_items--;
   if (pq->n_items > 0) vek_pri_sift_down_from_root(pq, pq->items[pq->n_items]);
   return result;
@@ -325,6 +340,15 @@ struct VekActiveSeg {
   int seg_id;
 };
 
+// Events are taken from blocks of kPriBlockPoints and handed back to a free
+// list (linked through user_data): a run makes about two events per
+// crossing, and one allocation each cost a sixth of the sweep.
+constexpr int kPriBlockPoints = 255;
+struct VekPriBlock {
+  VekPriBlock *next;
+  VekPriPoint points[kPriBlockPoints];
+};
+
 struct VekIntersectCtx {
   const VekSvp *in;
   VekSvpWriter *out;
@@ -332,8 +356,51 @@ struct VekIntersectCtx {
   VekActiveSeg *active_head;
   double y; // the current sweep line
   VekActiveSeg *horiz_first, *horiz_last;
-  int in_curs; // next input segment to enter
+  int in_curs;              // next input segment to enter
+  VekPriPoint *free_points; // events to reuse
+  VekPriBlock *blocks;      // every block of events, freed with the run
+  int n_active;             // records in the active list
+  long long n_breaks;       // break points pushed so far
+  long long max_breaks;     // the run's budget of break points
 };
+
+// A new event (fields unset).
+static VekPriPoint *vek_svp_intersect_new_point(VekIntersectCtx *ctx) {
+  if (ctx->free_points == nullptr) {
+    VekPriBlock *block = vek_new<VekPriBlock>(1);
+    block->next = ctx->blocks;
+    ctx->blocks = block;
+    // Bound: the points of one block.
+    for (int i = 0; i < kPriBlockPoints; i++) {
+      block->points[i].user_data = ctx->free_points;
+      ctx->free_points = &block->points[i];
+    }
+  }
+  VekPriPoint *pt = ctx->free_points;
+  ctx->free_points = static_cast<VekPriPoint *>(pt->user_data);
+  return pt;
+}
+
+// Hands an event back for reuse.
+static void vek_svp_intersect_free_point(VekIntersectCtx *ctx, VekPriPoint *pt) {
+  pt->user_data = ctx->free_points;
+  ctx->free_points = pt;
+}
+
+// Frees every event of the run, queued or not.
+static void vek_svp_intersect_free_blocks(VekIntersectCtx *ctx) {
+  // Bound: the blocks allocated in the run.
+  while (ctx->blocks != nullptr) {
+    VekPriBlock *next = ctx->blocks->next;
+    std::free(ctx->blocks);
+    ctx->blocks = next;
+  }
+  ctx->free_points = nullptr;
+}
+
+// The margin of the run's budget of break points over the count that exact
+// arithmetic allows (see vek_svp_intersect_sweep).
+constexpr long long kBreakBudgetFactor = 8;
 
 // Starting room of a record's break point stack.
 constexpr int kStackInitialPoints = 4;
@@ -361,9 +428,21 @@ static void vek_svp_intersect_setup_seg(VekActiveSeg *seg, VekPriPoint *pri_pt) 
   double dx = x1 - x0;
   double dy = y1 - y0;
   double r2 = dx * dx + dy * dy;
-  double s = r2 == 0 ? 1 : 1 / std::sqrt(r2);
-  double a = dy * s;
-  double b = -dx * s;
+  double a, b;
+  if (std::isfinite(r2)) {
+    double s = r2 == 0 ? 1 : 1 / std::sqrt(r2);
+    a = dy * s;
+    b = -dx * s;
+  } else {
+    // dx^2 + dy^2 overflows (a piece longer than about 1.3e154; the sweep
+    // works within kSweepRange, so only a caller of this function that
+    // does not gets here): normalise by the larger difference first.
+    double m = std::max(std::fabs(dx), std::fabs(dy));
+    double ux = dx / m, uy = dy / m;
+    double s = 1 / std::sqrt(ux * ux + uy * uy);
+    a = uy * s;
+    b = -ux * s;
+  }
   seg->a = a;
   seg->b = b;
   seg->c = -(a * x0 + b * y0);
@@ -388,6 +467,7 @@ static inline bool horiz_after(const VekActiveSeg *p, const VekActiveSeg *q) {
 static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *place_right = nullptr;
   VekActiveSeg *place = ctx->horiz_last;
+  // Bound: the entries of the commit list.
   while (place != nullptr && horiz_after(place, seg)) {
     place_right = place;
     place = place->horiz_left;
@@ -418,6 +498,7 @@ static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg)
 // Unlinks seg from the active list; seg's own links stay as they were.
 static void vek_svp_intersect_active_delete(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *left = seg->left, *right = seg->right;
+  ctx->n_active--;
   if (left != nullptr)
     left->right = right;
   else
@@ -486,15 +567,33 @@ static inline double piece_cross(const VekActiveSeg *seg, double x, double y) {
 // break points on one line a few ulps apart in x, and the sliver between
 // them would become a horizontal sub-piece that drags the record across its
 // neighbours.  A pending break point takes the new x; the piece's own end
-// point (n_stack 1) stays as it is.
+// point (n_stack 1) stays as it is, unless the break point lies farther than
+// kEpsilonA from it along the line.  That happens only for a piece so flat
+// that no double lies between its ends' y (a rise of one ulp, or of a
+// denormal): a record crossing it crosses at one of the two y, and the
+// piece must still be cut there, its rest becoming a horizontal sub-piece:
+//
+//   y0 = y1 - 1 ulp      ___________ x[0]   the piece falls by one ulp from
+//   y1           x[1] ___X___               x[0] to x[1]; a record crossing
+//                        x                  it at x on the line y1 cuts it
+//                                           at (x, y1).
 static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, double x, double y) {
   if (y == seg->y1) {
     if (seg->n_stack > 1) {
       seg->stack[seg->n_stack - 1].x = x;
       seg->x[1] = x;
+      return;
     }
+    if (!(std::fabs(x - seg->x[1]) > kEpsilonA)) return;
+  }
+  // The budget that bounds the run (see vek_svp_intersect_sweep): past it,
+  // crossings are left uncut rather than the sweep left without end.
+  if (ctx->n_breaks >= ctx->max_breaks) {
+    if (ctx->n_breaks++ == ctx->max_breaks)
+      vek_warn("vek_svp_intersector: more than %lld break points, further crossings left uncut\n", ctx->max_breaks);
     return;
   }
+  ctx->n_breaks++;
   if (seg->n_stack == seg->n_stack_max) {
     seg->n_stack_max = seg->n_stack_max ? 2 * seg->n_stack_max : 1;
     seg->stack = vek_renew(seg->stack, static_cast<size_t>(seg->n_stack_max));
@@ -504,7 +603,7 @@ static void vek_svp_intersect_push_pt(VekIntersectCtx *ctx, VekActiveSeg *seg, d
   seg->n_stack++;
   seg->x[1] = x;
   seg->y1 = y;
-  VekPriPoint *pri_pt = vek_new<VekPriPoint>(1);
+  VekPriPoint *pri_pt = vek_svp_intersect_new_point(ctx);
   pri_pt->x = x;
   pri_pt->y = y;
   pri_pt->user_data = seg;
@@ -546,6 +645,9 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
   double x_min = x, x_max = x;
   bool left_live = (break_flags & VEK_BREAK_LEFT) && left != nullptr;
   bool right_live = (break_flags & VEK_BREAK_RIGHT) && right != nullptr;
+  // Bound: twice the length of the active list.  Each pass cuts a record and
+  // moves that side's cursor outwards, or stops that side; a stopped side
+  // restarts only after a cut on the other.
   while (left_live || right_live) {
     if (left_live) {
       if (x <= greater_x(left) && y != left->y0 && y < left->y1 && line_at(left, x_min, y) < kEpsilonA) {
@@ -580,6 +682,7 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
 
   // The last cut record that does not lie right of the point, else left.
   VekActiveSeg *result = left;
+  // Bound: the records cut above.
   for (VekActiveSeg *test = left == nullptr ? ctx->active_head : left->right; test != right; test = test->right) {
     double test_x = y == test->y0 ? test->x[0] : test->x[1];
     if (test_x <= x) result = test;
@@ -633,8 +736,8 @@ static void vek_svp_intersect_swap_crossing(VekIntersectCtx *ctx, VekActiveSeg *
 // Only an end exactly on the record (at distance 0, or on its input piece by
 // piece_cross) does this: ends merely near it cut that record alone, as
 // they always did.
-static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
-                                        int break_flags) {
+static int vek_svp_intersect_test_cross_full(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
+                                             int break_flags) {
   // The three tests on the bottoms, shared by both cases.  0: in order.
   auto bottoms_cross = [&]() -> bool {
     if (left_seg->y1 < right_seg->y1) {
@@ -720,6 +823,16 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
     y = ctx->y;
     x = right_seg->y0 == y ? right_seg->x[0] : piece_x_at(right_seg, y);
   }
+  // Nor may it lie below L's sub-piece: with a break point pending on L, the
+  // crossing of the whole input piece with R's line can come out below it
+  // (the two are nearly parallel, or far from each other's lines), and a
+  // break point below the nearest one would put L's stack out of order and
+  // make its next sub-piece run upwards.  The pair then crosses at L's end,
+  // moved into R's sub-piece.
+  if (y > left_seg->y1) {
+    y = left_seg->y1;
+    x = std::clamp(left_seg->x[1], smaller_x(right_seg), greater_x(right_seg));
+  }
 
   if (y == left_seg->y0) {
     if (y != right_seg->y0) {
@@ -760,14 +873,42 @@ static int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left
   return 0;
 }
 
+// The test above, with its commonest outcome taken first: bottoms in order
+// by a margin, which calls for no cut and no swap (about four tests in five
+// on generic input).  The same comparisons as in bottoms_cross, so that the
+// outcome is the same; the rest goes to the full test.
+static inline int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSeg *left_seg, VekActiveSeg *right_seg,
+                                               int break_flags) {
+  if (left_seg->y1 < right_seg->y1) {
+    double left_x1 = left_seg->x[1];
+    if (left_x1 < smaller_x(right_seg) || left_seg->y1 == right_seg->y0) return 0;
+    if (line_at(right_seg, left_x1, left_seg->y1) < -kEpsilonA) return 0;
+  } else if (left_seg->y1 > right_seg->y1) {
+    double right_x1 = right_seg->x[1];
+    if (right_x1 > greater_x(left_seg) || right_seg->y1 == left_seg->y0) return 0;
+    if (line_at(left_seg, right_x1, right_seg->y1) > kEpsilonA) return 0;
+  } else if (left_seg->x[1] <= right_seg->x[1]) {
+    return 0;
+  }
+  return vek_svp_intersect_test_cross_full(ctx, left_seg, right_seg, break_flags);
+}
+
 // Tests seg, which has just entered or changed, against its neighbours until
 // no neighbour on either side calls for a swap.  left and right are the two
 // cursors; a swap moves seg one place, and the cursor follows it.
 static void vek_svp_intersect_insert_cross(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *left = seg, *right = seg;
-  for (;;) {
+  // Bound: each test swaps, moving a cursor one place outwards, or stops a
+  // side; a swap on the right restarts the left side from the record just
+  // passed.  Consistent tests thus stop within twice the active list's
+  // length; tests that rounding makes disagree could swap a pair back and
+  // forth, so the count of tests is capped at four times that length.
+  long long n_tests = 4 * static_cast<long long>(ctx->n_active) + 8;
+  for (; n_tests > 0; n_tests--) {
     if (left != nullptr) {
       VekActiveSeg *leftc = left->left;
+      // Bound: the active list (ended records are out of it; none here in
+      // practice).
       while (leftc != nullptr && (leftc->flags & VEK_ACTIVE_FLAGS_DEL)) leftc = leftc->left;
       if (leftc != nullptr && vek_svp_intersect_test_cross(ctx, leftc, left, VEK_BREAK_LEFT)) {
         if (left == right || right == nullptr) right = left->right;
@@ -836,14 +977,25 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   if (seg->flags & VEK_ACTIVE_FLAGS_OUT) ctx->out->add_point(ctx->out, seg->seg_id, x0, ctx->y);
   hs->seg_id = seg->seg_id;
   hs->horiz_x = x0;
-  hs->horiz_delta_wind = seg->delta_wind;
+  // seg leaves x0, so the change it holds there (the -delta_wind of a
+  // previous horizontal piece of the same run ending at x0) stays with the
+  // stub; seg carries -delta_wind alone to x1.  Each piece of a run of
+  // horizontal pieces thus carries the run's winding change along its whole
+  // length:
+  //
+  //   x0 -------> x1 -------> x2    stubs at x0 (+d) and x1 (+d - d = 0),
+  //                                 seg at x2 (-d)
+  hs->horiz_delta_wind = seg->delta_wind + seg->horiz_delta_wind;
   hs->stack = nullptr;
-  seg->horiz_delta_wind -= seg->delta_wind;
+  seg->horiz_delta_wind = -seg->delta_wind;
   vek_svp_intersect_add_horiz(ctx, hs);
 
   // Whether the record passed next faces a neighbour it was not tested
   // against.
   bool test = true;
+  // Bound: seg moves one place per pass, the record passed one place per
+  // swap of the inner loop, each in one direction: the square of the active
+  // list's length at most, its length on input without coincidences.
   if (x0 > x1) {
     for (VekActiveSeg *left = seg->left; left != nullptr; left = seg->left) {
       if (greater_x(left) <= x1) break;
@@ -899,7 +1051,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
   seg->stack = vek_new<VekPoint>(kStackInitialPoints);
   seg->horiz_delta_wind = 0;
   seg->wind_left = 0;
-  VekPriPoint *pri_pt = vek_new<VekPriPoint>(1);
+  VekPriPoint *pri_pt = vek_svp_intersect_new_point(ctx);
   pri_pt->user_data = seg;
   vek_svp_intersect_setup_seg(seg, pri_pt);
   vek_pri_insert(ctx->pq, pri_pt);
@@ -909,6 +1061,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
   double x0 = in_seg->points[0].x;
   double y0 = in_seg->points[0].y;
   VekActiveSeg *last = nullptr;
+  // Bound: the length of the active list.
   for (VekActiveSeg *test = ctx->active_head; test != nullptr; test = test->right) {
     if (x0 < greater_x(test)) {
       if (x0 < smaller_x(test)) break;
@@ -927,6 +1080,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
     left->right = seg;
   }
   if (seg->right != nullptr) seg->right->left = seg;
+  ctx->n_active++;
 
   seg->delta_wind = in_seg->dir ? 1 : -1;
   seg->horiz_x = x0;
@@ -964,7 +1118,7 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
       vek_svp_intersect_insert_cross(ctx, right);
       vek_svp_intersect_insert_cross(ctx, left);
     }
-    std::free(pri_pt);
+    vek_svp_intersect_free_point(ctx, pri_pt);
   } else {
     seg->horiz_x = seg->x[1];
     vek_svp_intersect_setup_seg(seg, pri_pt);
@@ -982,6 +1136,8 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
 // against a neighbour not yet written out.  Each one out of order takes the
 // x of the record left of it.
 static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
+  // Bound: the entries of the commit list, each visited as a head and at
+  // most once inside a run.
   for (VekActiveSeg *head = ctx->horiz_first; head != nullptr; head = head->horiz_right) {
     if (head->flags & VEK_ACTIVE_FLAGS_DEL) continue; // stubs and ended records are not active
     if (head->left != nullptr && (head->left->flags & VEK_ACTIVE_FLAGS_IN_HORIZ)) continue; // not a run's head
@@ -1007,6 +1163,8 @@ static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
 // insertion rule of vek_svp_intersect_add_horiz rebuilds it.
 static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   VekActiveSeg *p = ctx->horiz_first;
+  // Bound: the entries of the commit list m; the rebuild below takes m^2
+  // at worst, and runs only for a list out of order by a few ulps.
   while (p != nullptr && p->horiz_right != nullptr && !horiz_after(p, p->horiz_right)) p = p->horiz_right;
   if (p == nullptr || p->horiz_right == nullptr) return;
   VekActiveSeg *rest = ctx->horiz_first;
@@ -1041,6 +1199,7 @@ static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs
   VekSvpWriter *out = ctx->out;
   // The leftmost active record at x, and the winding number left of it.
   VekActiveSeg *left;
+  // Bound (both loops): the records at x.
   for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
   int winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
   for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
@@ -1060,22 +1219,59 @@ static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs
   return winding_number;
 }
 
+// The winding number just below the sweep line between last_x and x, for a
+// horizontal piece that runs there and starts where only ended records and
+// stubs stood (so no run at last_x gave the winding).  `from` is the first
+// commit-list entry at x.  The piece cut every active record it passes, and
+// such records sit in the commit list between last_x and x: there are none,
+// so the winding is the one left of an active record at x, taken from its
+// left neighbour as a run takes it.  When only ended records and stubs
+// stand at x too, the active list is walked from its head to the last
+// record not right of last_x (its bound: the length of the active list;
+// only a horizontal piece with nothing but ended records at both of its
+// ends takes this walk).
+static int vek_svp_intersect_winding_between(VekIntersectCtx *ctx, VekActiveSeg *from, double last_x) {
+  double x = from->horiz_x;
+  // Bound: the commit-list entries at x.
+  while (from != nullptr && from->horiz_x == x && (from->flags & VEK_ACTIVE_FLAGS_DEL)) from = from->horiz_right;
+  if (from != nullptr && from->horiz_x == x) {
+    VekActiveSeg *left = from->left;
+    // Bound: the records left of `from` in the active list.
+    while (left != nullptr && left->horiz_x == x) left = left->left;
+    return left != nullptr ? left->wind_left + left->delta_wind : 0;
+  }
+  int winding_number = 0;
+  for (VekActiveSeg *r = ctx->active_head; r != nullptr; r = r->right) {
+    double r_x = r->y0 == ctx->y ? r->x[0] : piece_x_at(r, ctx->y);
+    if (r_x > last_x) break;
+    winding_number = r->wind_left + r->delta_wind;
+  }
+  return winding_number;
+}
+
 // Writes out what happened on the sweep line.  Runs of commit-list records
 // with equal horiz_x are taken left to right; w is the winding number just
 // right of the records handled so far, h the winding along the line between
-// runs (from horizontal pieces), last_x the previous run's x.
+// runs (from horizontal pieces), last_x the previous run's x.  After a run of
+// ended records and stubs alone, w is not known (the records left of it may
+// lie anywhere); it is looked up when a horizontal piece starts there.
 static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   VekSvpWriter *out = ctx->out;
   vek_svp_intersect_horiz_level(ctx);
   vek_svp_intersect_horiz_sort(ctx);
   int winding_number = 0;
+  bool winding_known = false;
   int horiz_wind = 0;
   double last_x = 0;
   VekActiveSeg *seg = ctx->horiz_first;
+  // Bound: the entries of the commit list, each passed once by the inner
+  // loop.
   while (seg != nullptr) {
     double x = seg->horiz_x;
 
     if (horiz_wind != 0) {
+      if (!winding_known) winding_number = vek_svp_intersect_winding_between(ctx, seg, last_x);
+      winding_known = true;
       int seg_id = out->add_segment(out, winding_number, horiz_wind, last_x, ctx->y);
       out->add_point(out, seg_id, x, ctx->y);
       out->close_segment(out, seg_id);
@@ -1083,7 +1279,14 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
 
     VekActiveSeg *curs = seg;
     while (curs != nullptr && curs->horiz_x == x && (curs->flags & VEK_ACTIVE_FLAGS_DEL)) curs = curs->horiz_right;
-    if (curs != nullptr && curs->horiz_x == x) winding_number = vek_svp_intersect_commit_run(ctx, curs, x);
+    if (curs != nullptr && curs->horiz_x == x) {
+      winding_number = vek_svp_intersect_commit_run(ctx, curs, x);
+      winding_known = true;
+    } else if (horiz_wind == 0) {
+      // Right of records that ended here the winding below the line is
+      // that of whatever active record lies left of them.
+      winding_known = false;
+    }
 
     do {
       VekActiveSeg *next = seg->horiz_right;
@@ -1160,15 +1363,9 @@ VekSvp *vek_svp_intersect_sweepable(const VekSvp *in) {
 
 } // namespace
 
-void vek_svp_intersector(const VekSvp *in, VekSvpWriter *out) {
-  if (in->n_segs == 0) return;
-  VekSvp *kept = vek_svp_intersect_sweepable(in);
-  if (kept != nullptr) in = kept;
-  if (in->n_segs == 0) {
-    std::free(kept);
-    return;
-  }
-
+// The sweep over an input that can be swept as it is (see
+// vek_svp_intersect_sweepable) and lies within kSweepRange.
+static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   VekIntersectCtx *ctx = vek_new<VekIntersectCtx>(1);
   ctx->in = in;
   ctx->out = out;
@@ -1177,14 +1374,30 @@ void vek_svp_intersector(const VekSvp *in, VekSvpWriter *out) {
   ctx->horiz_first = nullptr;
   ctx->horiz_last = nullptr;
   ctx->in_curs = 0;
+  ctx->free_points = nullptr;
+  ctx->blocks = nullptr;
+  ctx->n_active = 0;
+  ctx->n_breaks = 0;
+  // The budget of break points.  With P pieces in all, exact arithmetic
+  // gives at most P (P - 1) / 2 crossings of two records (two break points
+  // each) and at most P cuts at each of the P ends: 2 P^2 break points.
+  // Rounding can make a pair cross again further down; kBreakBudgetFactor
+  // times that leaves ample room for it, and still ends every run.
+  long long n_pieces = 0;
+  for (int i = 0; i < in->n_segs; i++) n_pieces += in->segs[i].n_points - 1;
+  double budget = static_cast<double>(kBreakBudgetFactor) * (2.0 * n_pieces * n_pieces + 1024);
+  ctx->max_breaks = budget < 4e18 ? static_cast<long long>(budget) : 4000000000000000000LL;
 
-  VekPriPoint *first_point = vek_new<VekPriPoint>(1);
+  VekPriPoint *first_point = vek_svp_intersect_new_point(ctx);
   first_point->x = in->segs[0].points[0].x;
   first_point->y = in->segs[0].points[0].y;
   first_point->user_data = nullptr;
   ctx->y = first_point->y;
   vek_pri_insert(ctx->pq, first_point);
 
+  // Bound: every event is an input point or a break point, and the break
+  // points are limited by max_breaks.  Each event's work is bounded by the
+  // loops it runs, named at each.
   while (!vek_pri_empty(ctx->pq)) {
     VekPriPoint *pri_point = vek_pri_choose(ctx->pq);
     VekActiveSeg *seg = static_cast<VekActiveSeg *>(pri_point->user_data);
@@ -1201,11 +1414,11 @@ void vek_svp_intersector(const VekSvp *in, VekSvpWriter *out) {
         pri_point->y = next->points[0].y;
         vek_pri_insert(ctx->pq, pri_point);
       } else {
-        std::free(pri_point);
+        vek_svp_intersect_free_point(ctx, pri_point);
       }
     } else if (seg->n_stack > 1) {
       vek_svp_intersect_process_intersection(ctx, seg);
-      std::free(pri_point);
+      vek_svp_intersect_free_point(ctx, pri_point);
     } else {
       vek_svp_intersect_advance_cursor(ctx, seg, pri_point);
     }
@@ -1213,6 +1426,220 @@ void vek_svp_intersector(const VekSvp *in, VekSvpWriter *out) {
 
   vek_svp_intersect_horiz_commit(ctx);
   vek_pri_free(ctx->pq);
+  vek_svp_intersect_free_blocks(ctx);
   std::free(ctx);
+}
+
+// ---- Working scale ---------------------------------------------------------------
+//
+// The tolerances of the sweep (kEpsilonA and the exact tests around it) are
+// absolute: they are far above the rounding of coordinates up to about 1e8
+// and mean nothing once coordinates pass about 1e11, where the spacing of
+// doubles itself exceeds them.  Input whose coordinates all lie within
+// kSweepRange is swept as it is.  Larger input is swept at a power-of-two
+// scale that brings it within kSweepRange (exact, apart from values that
+// fall below the grid), its points snapped to a grid of spacing
+// 2^-kSnapBits there, which is wider than kEpsilonA: two points that the
+// scale brings within the tolerance of each other become one, and no two
+// distinct points are closer than the tolerance.  x and y are scaled apart
+// (a map that keeps lines, crossings, the order along the sweep line and so
+// every winding number), so that a shape 1e17 wide and 3 high keeps its
+// height.  The output comes back at the input's scale, again exactly (a
+// point that would overflow is held at the largest finite value).
+//
+// One more degeneracy needs no scale to appear: a piece that rises by a few
+// ulps (or by a subnormal) has almost no doubles between its ends' y, so a
+// record crossing it cannot be cut where it crosses.  Within kSweepRange,
+// distinct y values closer than kYMerge are therefore swept as one (the
+// smallest of each cluster, so every point moves by less than kYMerge and
+// y keeps its order); input without such values is swept untouched.
+
+namespace {
+
+// Largest magnitude of a coordinate swept without scaling, 2^20: the
+// existing results for coordinates within +-1e6 stay as they are, and
+// crossings there are exact to some 1e-10, far inside kEpsilonA.
+constexpr int kSweepRangeExp = 20;
+constexpr double kSweepRange = 1048576.0;
+
+// Grid of the scaled input: 2^-16 (1.5e-5), just over kEpsilonA, leaving 36
+// bits of resolution across the working range.
+constexpr int kSnapBits = 16;
+
+// Distinct y values within kSweepRange closer than this are merged: 2^-26
+// (1.5e-8) is 64 ulps at the edge of the range and 1/670 of kEpsilonA.
+constexpr double kYMerge = 1.4901161193847656e-08;
+
+// Scale exponents: the input is swept at (x 2^-x, y 2^-y).
+struct VekSweepScale {
+  int x, y;
+};
+
+// A writer that hands on the sweep's calls at the input's scale.
+struct VekSvpWriterScale {
+  VekSvpWriter super;
+  VekSvpWriter *out;
+  VekSweepScale exp;
+};
+
+double vek_svp_intersect_unscale(double v, int exp) {
+  double r = std::ldexp(v, exp);
+  return std::isinf(r) ? std::copysign(DBL_MAX, r) : r;
+}
+
+int vek_svp_writer_scale_add_segment(VekSvpWriter *self, int wind_left, int delta_wind, double x, double y) {
+  VekSvpWriterScale *w = reinterpret_cast<VekSvpWriterScale *>(self);
+  return w->out->add_segment(w->out, wind_left, delta_wind, vek_svp_intersect_unscale(x, w->exp.x),
+                             vek_svp_intersect_unscale(y, w->exp.y));
+}
+
+void vek_svp_writer_scale_add_point(VekSvpWriter *self, int seg_id, double x, double y) {
+  VekSvpWriterScale *w = reinterpret_cast<VekSvpWriterScale *>(self);
+  w->out->add_point(w->out, seg_id, vek_svp_intersect_unscale(x, w->exp.x), vek_svp_intersect_unscale(y, w->exp.y));
+}
+
+void vek_svp_writer_scale_close_segment(VekSvpWriter *self, int seg_id) {
+  VekSvpWriterScale *w = reinterpret_cast<VekSvpWriterScale *>(self);
+  w->out->close_segment(w->out, seg_id);
+}
+
+// The exponent e such that m 2^-e lies within kSweepRange, or 0 when m
+// does already.
+int vek_svp_intersect_range_exp(double m) {
+  if (m <= kSweepRange) return 0;
+  // m < 2^(ilogb(m) + 1), so m 2^-e < 2^kSweepRangeExp.
+  return std::ilogb(m) + 1 - kSweepRangeExp;
+}
+
+// The scale at which to sweep `in`, whose coordinates are finite: (0, 0)
+// when it lies within kSweepRange.
+VekSweepScale vek_svp_intersect_scale_exp(const VekSvp *in) {
+  double mx = 0, my = 0;
+  for (int i = 0; i < in->n_segs; i++) {
+    for (int j = 0; j < in->segs[i].n_points; j++) {
+      mx = std::max(mx, std::fabs(in->segs[i].points[j].x));
+      my = std::max(my, std::fabs(in->segs[i].points[j].y));
+    }
+  }
+  return {vek_svp_intersect_range_exp(mx), vek_svp_intersect_range_exp(my)};
+}
+
+// v scaled by 2^-exp and snapped to the grid.
+double vek_svp_intersect_snap(double v, int exp) {
+  return std::ldexp(std::nearbyint(std::ldexp(v, kSnapBits - exp)), -kSnapBits);
+}
+
+// The y values of `in` merged where closer than kYMerge: sorted distinct
+// values in ys[0 .. *n) and the value each is swept as in rep[]; null (and
+// nothing to free) when no two are that close.  Otherwise free ys alone
+// (rep lives in the same block).
+double *vek_svp_intersect_y_merge(const VekSvp *in, int *n, double **rep) {
+  size_t n_points = 0;
+  for (int i = 0; i < in->n_segs; i++) n_points += static_cast<size_t>(in->segs[i].n_points);
+  double *ys = vek_new<double>(2 * n_points);
+  size_t k = 0;
+  for (int i = 0; i < in->n_segs; i++)
+    for (int j = 0; j < in->segs[i].n_points; j++) ys[k++] = in->segs[i].points[j].y;
+  std::sort(ys, ys + k);
+  k = static_cast<size_t>(std::unique(ys, ys + k) - ys);
+  double *r = ys + n_points;
+  bool merged = false;
+  double c = ys[0];
+  for (size_t i = 0; i < k; i++) {
+    if (ys[i] - c >= kYMerge) c = ys[i];
+    merged |= ys[i] != c;
+    r[i] = c;
+  }
+  if (!merged) {
+    std::free(ys);
+    return nullptr;
+  }
+  *n = static_cast<int>(k);
+  *rep = r;
+  return ys;
+}
+
+// A copy of `in` with every point mapped through map(x, y), all points in
+// the one block *block; free the block and the SVP record.  The maps used
+// keep y non-decreasing along each segment and the order of first points'
+// y, but first points that become equal can end up out of x order: the
+// copy is then sorted again.
+template <typename Map> VekSvp *vek_svp_intersect_mapped(const VekSvp *in, Map map, VekPoint **block) {
+  size_t n_points = 0;
+  for (int i = 0; i < in->n_segs; i++) n_points += static_cast<size_t>(in->segs[i].n_points);
+  VekSvp *svp = vek_svp_new(in->n_segs);
+  VekPoint *points = vek_new<VekPoint>(n_points);
+  *block = points;
+  bool sorted = true;
+  for (int i = 0; i < in->n_segs; i++) {
+    const VekSvpSeg &src = in->segs[i];
+    VekSvpSeg &dst = svp->segs[i];
+    dst = src;
+    dst.points = points;
+    for (int j = 0; j < src.n_points; j++) {
+      points[j] = map(src.points[j]);
+      if (j == 0) {
+        dst.bbox = {points[0].x, points[0].y, points[0].x, points[0].y};
+      } else {
+        dst.bbox.x0 = std::min(dst.bbox.x0, points[j].x);
+        dst.bbox.x1 = std::max(dst.bbox.x1, points[j].x);
+        dst.bbox.y1 = points[j].y;
+      }
+    }
+    points += src.n_points;
+    if (i > 0) {
+      const VekPoint &p = svp->segs[i - 1].points[0], &q = dst.points[0];
+      if (q.y == p.y && q.x < p.x) sorted = false;
+    }
+  }
+  svp->n_segs = in->n_segs;
+  if (!sorted) vek_merge_sort(svp->segs, static_cast<size_t>(svp->n_segs), vek_svp_seg_compare);
+  return svp;
+}
+
+} // namespace
+
+void vek_svp_intersector(const VekSvp *in, VekSvpWriter *out) {
+  if (in->n_segs == 0) return;
+  VekSvp *kept = vek_svp_intersect_sweepable(in);
+  if (kept != nullptr) in = kept;
+  if (in->n_segs == 0) {
+    std::free(kept);
+    return;
+  }
+  VekSweepScale exp = vek_svp_intersect_scale_exp(in);
+  VekPoint *block = nullptr;
+  VekSvp *mapped = nullptr;
+  if (exp.x == 0 && exp.y == 0) {
+    int n_ys;
+    double *rep;
+    double *ys = vek_svp_intersect_y_merge(in, &n_ys, &rep);
+    if (ys == nullptr) {
+      vek_svp_intersect_sweep(in, out);
+    } else {
+      mapped = vek_svp_intersect_mapped(
+          in,
+          [&](VekPoint p) {
+            return VekPoint{p.x, rep[std::lower_bound(ys, ys + n_ys, p.y) - ys]};
+          },
+          &block);
+      std::free(ys);
+      vek_svp_intersect_sweep(mapped, out);
+    }
+  } else {
+    mapped = vek_svp_intersect_mapped(
+        in,
+        [&](VekPoint p) {
+          return VekPoint{vek_svp_intersect_snap(p.x, exp.x), vek_svp_intersect_snap(p.y, exp.y)};
+        },
+        &block);
+    VekSvpWriterScale scale_out = {
+        {vek_svp_writer_scale_add_segment, vek_svp_writer_scale_add_point, vek_svp_writer_scale_close_segment},
+        out,
+        exp};
+    vek_svp_intersect_sweep(mapped, &scale_out.super);
+  }
+  std::free(block);
+  std::free(mapped);
   std::free(kept);
 }

@@ -46,7 +46,9 @@
 // merged into place by its x so that the steps mostly stay in order, and
 // nothing searches the list.  Ordered: each activation goes in front of
 // the first entry whose x is not smaller than its key, the order that fixes
-// the start values.  A scan line of the unordered mode that has more than
+// the start values; a scan line's activations are placed together, each by
+// a binary search and a max tree (insert_batch_ordered), so that many
+// activations into a long list cost no search of it each.  A scan line of the unordered mode that has more than
 // one start contribution, one of them truncated, switches the iterator to
 // the ordered mode for good: it restarts at its first scan line and
 // replays the lines computed so far in order, which rebuilds the list the
@@ -88,6 +90,10 @@ constexpr double kKeyDy = 0.001;
 // the unordered list; a longer batch is appended as it comes (its steps go
 // through the cells).
 constexpr int kMergeBatch = 32;
+// In the ordered mode, batches up to this many activations, or into a list
+// up to this long, are inserted one at a time.
+constexpr int kSequentialBatch = 4;
+constexpr int kSequentialList = 64;
 // Step capacity of a new iterator (at most the width); the array grows on
 // demand, doubling.
 constexpr size_t kInitialSteps = 64;
@@ -95,6 +101,8 @@ constexpr size_t kInitialSteps = 64;
 // a time (fewer when the window is narrower).
 constexpr size_t kColumnsPerWord = 64;
 constexpr size_t kInitialCellWords = 16;
+// Cell words kept in the iterator's own block (128 columns).
+constexpr size_t kInlineCellWords = 2;
 
 double piece_slope(const VekPoint *p0, const VekPoint *p1) {
   double dy = p1->y - p0->y;
@@ -106,13 +114,23 @@ inline double insertion_key(int i, const double *piece_x, const double *piece_dx
 }
 
 // Inserts segment i in front of the first active entry whose piece_x is not
-// smaller than i's key; the caller increases n_active afterwards.
-void vek_svp_render_insert_active(int i, int *active, int n_active, const double *piece_x, const double *piece_dxdy) {
-  double key = insertion_key(i, piece_x, piece_dxdy);
+// smaller than i's key; the caller increases n_active afterwards.  active_x
+// holds the active entries' piece_x in list order (kept beside the list so
+// that the search reads one contiguous array, four entries a turn) and
+// takes i's in the same place.
+void vek_svp_render_insert_active(int i, int *active, double *active_x, int n_active, const double *piece_x,
+                                  const double *piece_dxdy) {
+  const double key = insertion_key(i, piece_x, piece_dxdy);
   int k = 0;
-  while (k < n_active && piece_x[active[k]] < key) k++;
-  std::memmove(active + k + 1, active + k, static_cast<size_t>(n_active - k) * sizeof(int));
+  while (k + 4 <= n_active &&
+         ((active_x[k] < key) & (active_x[k + 1] < key) & (active_x[k + 2] < key) & (active_x[k + 3] < key)))
+    k += 4;
+  while (k < n_active && active_x[k] < key) k++;
+  const size_t moved = static_cast<size_t>(n_active - k);
+  std::memmove(active + k + 1, active + k, moved * sizeof *active);
+  std::memmove(active_x + k + 1, active_x + k, moved * sizeof *active_x);
   active[k] = i;
+  active_x[k] = piece_x[i];
 }
 
 // The iterator behind the public record, which it starts with.
@@ -122,6 +140,8 @@ struct IterImpl {
   int64_t lines_done; // scan lines computed so far
   bool ordered;       // the active list keeps its insertion order
   int *scratch;       // n_segs entries: the merge of an activation batch
+  double *active_x;   // ordered mode: piece_x of active[k] at the top of scan line y
+  char *order_buf;    // ordered mode: the work arrays of insert_batch_ordered
   size_t steps_cap;   // entries of pub.steps
   // Cells: columns cell_x .. cell_x + 64 * cell_words - 1, cell_x at a
   // multiple of 64 from x0.  Between scan lines every value and bit is 0.
@@ -130,6 +150,19 @@ struct IterImpl {
   int64_t cell_x;
   size_t cell_words;
   size_t word_lo, word_hi; // the words touched in this scan line: [lo, hi)
+  // The last scan line again, when every active piece in it was vertical
+  // and spanned it: the next line is the same if nothing activates and
+  // every piece spans it too.  A copy, as callers may write to the steps.
+  bool repeat_valid;
+  int repeat_start;
+  // Room in the iterator's own block for the steps and cells of a narrow
+  // window, so that a small shape costs one allocation.
+  VekSvpRenderAAStep *inline_steps;
+  uint32_t *inline_val;
+  uint64_t *inline_bits;
+  size_t inline_words;
+  VekSvpRenderAAStep *repeat_steps;
+  size_t repeat_n, repeat_cap;
 };
 
 IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *>(iter); }
@@ -137,8 +170,24 @@ IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *
 [[gnu::noinline]] void grow_steps(IterImpl *it, size_t need) {
   size_t cap = it->steps_cap * 2;
   if (cap < need) cap = need;
-  it->pub.steps = vek_renew(it->pub.steps, cap);
+  if (it->pub.steps == it->inline_steps) {
+    it->pub.steps = vek_new<VekSvpRenderAAStep>(cap);
+    if (it->steps_cap) std::memcpy(it->pub.steps, it->inline_steps, it->steps_cap * sizeof *it->inline_steps);
+  } else {
+    it->pub.steps = vek_renew(it->pub.steps, cap);
+  }
   it->steps_cap = cap;
+}
+
+// Frees what the iterator allocated beside its block.
+void free_outside_block(IterImpl *it) {
+  if (it->pub.steps != it->inline_steps) free(it->pub.steps);
+  if (it->cell_val != it->inline_val) {
+    free(it->cell_val);
+    free(it->cell_bits);
+  }
+  free(it->repeat_steps);
+  free(it->order_buf);
 }
 
 // Makes the cells cover column x (x0 <= x < x1), keeping their contents.
@@ -162,8 +211,15 @@ IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *
   new_b = new_a + want <= total ? new_a + want : total;
   new_a = new_b - want;
   const size_t words = new_b - new_a;
-  uint32_t *val = vek_new<uint32_t>(words * kColumnsPerWord);
-  uint64_t *bits = vek_new<uint64_t>(words);
+  uint32_t *val;
+  uint64_t *bits;
+  if (it->inline_val && it->cell_words == 0 && words <= it->inline_words) {
+    val = it->inline_val; // the first cells of a narrow window
+    bits = it->inline_bits;
+  } else {
+    val = vek_new<uint32_t>(words * kColumnsPerWord);
+    bits = vek_new<uint64_t>(words);
+  }
   std::memset(val, 0, words * kColumnsPerWord * sizeof *val);
   std::memset(bits, 0, words * sizeof *bits);
   if (it->cell_words) {
@@ -175,8 +231,10 @@ IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *
       it->word_hi += shift;
     }
   }
-  free(it->cell_val);
-  free(it->cell_bits);
+  if (it->cell_val != it->inline_val) {
+    free(it->cell_val);
+    free(it->cell_bits);
+  }
   it->cell_val = val;
   it->cell_bits = bits;
   it->cell_x = x0 + static_cast<int64_t>(new_a * kColumnsPerWord);
@@ -228,6 +286,48 @@ struct Line {
     if (w >= it->word_hi) it->word_hi = w + 1;
   }
 
+  // Adds value(ix) to the columns ix = from .. to - 1 (from < to, all in
+  // [x0, x1)); the same as add for each of them, with the checks done once
+  // for the range.
+  template <typename Value> void add_columns(int from, int to, Value &&value) {
+    if (!in_cells && (n == 0 || steps[n - 1].x < from)) {
+      size_t count = static_cast<size_t>(to - from);
+      if (n + count > it->steps_cap) {
+        grow_steps(it, n + count);
+        steps = it->pub.steps;
+      }
+      for (int ix = from; ix < to; ix++, n++) {
+        steps[n].x = ix;
+        steps[n].delta = static_cast<int>(value(ix));
+      }
+      return;
+    }
+    if (!in_cells) {
+      add(from, value(from)); // merges with the last step or leaves the list
+      if (++from == to) return;
+      if (!in_cells) {
+        add_columns(from, to, value);
+        return;
+      }
+    }
+    // Cover both ends (growing keeps what is covered), then add directly.
+    if (static_cast<uint64_t>(static_cast<int64_t>(from) - it->cell_x) >= it->cell_words * kColumnsPerWord)
+      grow_cells(it, from);
+    if (static_cast<uint64_t>(static_cast<int64_t>(to - 1) - it->cell_x) >= it->cell_words * kColumnsPerWord)
+      grow_cells(it, to - 1);
+    const size_t c0 = static_cast<size_t>(static_cast<int64_t>(from) - it->cell_x);
+    uint32_t *val = it->cell_val + c0;
+    uint64_t *bits = it->cell_bits;
+    for (int ix = from; ix < to; ix++, val++) {
+      size_t c = c0 + static_cast<size_t>(ix - from);
+      *val += value(ix);
+      bits[c / kColumnsPerWord] |= uint64_t{1} << (c % kColumnsPerWord);
+    }
+    const size_t w0 = c0 / kColumnsPerWord, w1 = (c0 + static_cast<size_t>(to - from) - 1) / kColumnsPerWord;
+    if (w0 < it->word_lo) it->word_lo = w0;
+    if (w1 >= it->word_hi) it->word_hi = w1 + 1;
+  }
+
   // The steps so far into the cells; from here on everything goes there.
   [[gnu::noinline]] void to_cells() {
     in_cells = true;
@@ -239,14 +339,13 @@ struct Line {
   [[gnu::noinline]] void sweep() {
     uint64_t *bits = it->cell_bits;
     uint32_t *val = it->cell_val;
-    size_t count = 0;
-    for (size_t w = it->word_lo; w < it->word_hi; w++) count += static_cast<size_t>(std::popcount(bits[w]));
-    if (count > it->steps_cap) grow_steps(it, count);
-    steps = it->pub.steps;
     n = 0;
     for (size_t w = it->word_lo; w < it->word_hi; w++) {
       uint64_t b = bits[w];
+      if (!b) continue;
       bits[w] = 0;
+      if (n + kColumnsPerWord > it->steps_cap) grow_steps(it, n + kColumnsPerWord);
+      steps = it->pub.steps;
       while (b) {
         size_t c = w * kColumnsPerWord + static_cast<size_t>(std::countr_zero(b));
         b &= b - 1;
@@ -256,6 +355,7 @@ struct Line {
         n++;
       }
     }
+    steps = it->pub.steps;
     it->word_lo = SIZE_MAX;
     it->word_hi = 0;
   }
@@ -366,10 +466,13 @@ inline void render_piece(Line &line, int x0, int x1, double delta, double s, dou
     ix = ix_min + 1;
   }
   int end = ix_max < x1 ? ix_max : x1;
-  for (; ix < end; ix++) {
-    uint32_t this_ = trunc_u32((ix + 0.5 - x_min) * rs * s);
-    line.add(ix, this_ - last);
-    last = this_;
+  if (ix < end) {
+    line.add_columns(ix, end, [&](int c) {
+      uint32_t this_ = trunc_u32((c + 0.5 - x_min) * rs * s);
+      uint32_t d = this_ - last;
+      last = this_;
+      return d;
+    });
   }
   if (ix_max < x1) {
     double t = x_max - ix_max;
@@ -432,6 +535,146 @@ void merge_batch(IterImpl *it, int from, int n) {
   iter->active = out;
 }
 
+// Whether the search of vek_svp_render_insert_active stops at an entry of
+// value v for key: v is not smaller (a NaN stops it too).
+inline bool stops(double v, double key) { return !(v < key); }
+
+// v as a value that is >= key exactly when stops(v, key), for a key that
+// is not NaN: NaN becomes +inf.
+inline double stop_value(double v) { return std::isnan(v) ? HUGE_VAL : v; }
+
+// The first gap in [lo, hi] of the max tree (node covers [lo, hi]) no
+// greater than p whose largest value stops at key, or -1.
+int first_gap(const double *tree, size_t node, int lo, int hi, int p, double key) {
+  if (lo > p || tree[node] < key) return -1;
+  if (lo == hi) return lo;
+  int mid = lo + (hi - lo) / 2;
+  int g = first_gap(tree, 2 * node, lo, mid, p, key);
+  return g >= 0 ? g : first_gap(tree, 2 * node + 1, mid + 1, hi, p, key);
+}
+
+// Ordered mode: the batch active[from .. n) of this scan line's
+// activations (in activation order) goes into active[0 .. from) exactly as
+// inserting them one at a time with vek_svp_render_insert_active would put
+// them, without a linear search per activation.  A new entry j stops at
+// the first entry, in list order, whose value is not smaller than its key:
+// among the old entries that is the first p with prefix maximum >= key (a
+// binary search); before old entry p lie the gaps 0 .. p of new entries
+// placed earlier, and a max tree over the gaps finds the first gap holding
+// one that stops it.  j goes in front of that one, or else at the end of
+// gap p.  The gaps are lists, searched linearly.  Short batches and lists
+// insert one at a time.
+[[gnu::noinline]] void insert_batch_ordered(IterImpl *it, int from, int n) {
+  VekSvpRenderAAIter *iter = &it->pub;
+  int *active = iter->active;
+  double *active_x = it->active_x;
+  const double *piece_x = iter->piece_x, *piece_dxdy = iter->piece_dxdy;
+  const int m = n - from;
+  int *batch = it->scratch;
+  std::memcpy(batch, active + from, static_cast<size_t>(m) * sizeof *batch);
+  if (m <= kSequentialBatch || from <= kSequentialList) {
+    for (int j = 0; j < m; j++) vek_svp_render_insert_active(batch[j], active, active_x, from + j, piece_x, piece_dxdy);
+    return;
+  }
+  // Work arrays, sized once for the whole SVP: prefix maxima (n_segs), the
+  // tree (2 * leaves), gap heads and tails (n_segs + 1 each), next links
+  // and the new list (n_segs each).
+  const size_t n_segs = static_cast<size_t>(iter->svp->n_segs);
+  size_t leaves = 1;
+  while (leaves < n_segs + 1) leaves *= 2;
+  if (!it->order_buf)
+    it->order_buf =
+        static_cast<char *>(vek_xmalloc((n_segs + 2 * leaves) * sizeof(double) + (4 * n_segs + 2) * sizeof(int)));
+  double *pm = reinterpret_cast<double *>(it->order_buf);
+  double *tree = pm + n_segs;
+  int *head = reinterpret_cast<int *>(tree + 2 * leaves);
+  int *tail = head + n_segs + 1;
+  int *next = tail + n_segs + 1;
+  int *out = next + n_segs;
+  const int gaps = from + 1; // gap g lies in front of old entry g; gap from at the end
+  size_t size = 1;
+  while (size < static_cast<size_t>(gaps)) size *= 2;
+  for (size_t k = 1; k < 2 * size; k++) tree[k] = -HUGE_VAL;
+  double run = -HUGE_VAL;
+  for (int k = 0; k < from; k++) {
+    double v = stop_value(active_x[k]);
+    run = v > run ? v : run;
+    pm[k] = run;
+  }
+  for (int g = 0; g < gaps; g++) head[g] = tail[g] = -1;
+  for (int j = 0; j < m; j++) {
+    const int seg = batch[j];
+    const double key = insertion_key(seg, piece_x, piece_dxdy);
+    const double w = piece_x[seg];
+    int g;
+    int before = -1; // the batch entry j goes in front of, or -1: the end of gap g
+    if (std::isnan(key)) {
+      g = 0; // stops at the first entry of all
+      before = head[0];
+    } else {
+      int lo = 0, hi = from; // first old p with pm[p] >= key, from if none
+      while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (pm[mid] >= key)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      g = lo;
+      int found = first_gap(tree, 1, 0, static_cast<int>(size) - 1, lo, key);
+      if (found >= 0) {
+        g = found;
+        before = head[g];
+        while (!stops(piece_x[batch[before]], key)) before = next[before];
+      }
+    }
+    if (before < 0) { // append to gap g
+      next[j] = -1;
+      if (tail[g] < 0)
+        head[g] = j;
+      else
+        next[tail[g]] = j;
+      tail[g] = j;
+    } else if (before == head[g]) {
+      next[j] = before;
+      head[g] = j;
+    } else {
+      int prev = head[g];
+      while (next[prev] != before) prev = next[prev];
+      next[j] = before;
+      next[prev] = j;
+    }
+    // The gap's largest value.
+    size_t node = size + static_cast<size_t>(g);
+    double v = stop_value(w);
+    if (v > tree[node]) {
+      tree[node] = v;
+      for (node /= 2; node >= 1 && tree[node] < v; node /= 2) tree[node] = v;
+    }
+  }
+  // The list: each gap's new entries, then the old entry after it.
+  int k = 0;
+  for (int g = 0; g < gaps; g++) {
+    for (int e = head[g]; e >= 0; e = next[e]) out[k++] = batch[e];
+    if (g < from) out[k++] = active[g];
+  }
+  std::memcpy(active, out, static_cast<size_t>(n) * sizeof *active);
+  for (int i = 0; i < n; i++) active_x[i] = piece_x[active[i]];
+}
+
+// Keeps a copy of a scan line that the next may repeat.
+[[gnu::noinline]] void remember_line(IterImpl *it, const Line &line) {
+  if (line.n > it->repeat_cap) {
+    free(it->repeat_steps);
+    it->repeat_cap = line.n;
+    it->repeat_steps = vek_new<VekSvpRenderAAStep>(line.n);
+  }
+  if (line.n) std::memcpy(it->repeat_steps, line.steps, line.n * sizeof *line.steps);
+  it->repeat_n = line.n;
+  it->repeat_start = static_cast<int>(line.start);
+  it->repeat_valid = true;
+}
+
 // One scan line.  Without kShortcut the pieces that span the scan line
 // take the general band loop, the plain path that the shortcut is tested
 // against.  kOrdered selects the active list's mode.  Returns false when
@@ -452,6 +695,28 @@ template <bool kShortcut, bool kOrdered>
   int n_active = iter->n_active;
   int next_seg = iter->next_seg;
 
+  // A repeat of the last scan line (see IterImpl::repeat_valid).
+  if (kShortcut && it->repeat_valid) {
+    bool same = !(next_seg < svp->n_segs && svp->segs[next_seg].bbox.y0 < y_next);
+    const int *active = iter->active;
+    for (int k = 0; same && k < n_active; k++) {
+      const VekSvpSeg *seg = &svp->segs[active[k]];
+      const int c = piece_ix[active[k]];
+      same = seg->points[c].y <= y && seg->points[c + 1].y >= y_next;
+    }
+    if (same) {
+      if (it->repeat_n > it->steps_cap) grow_steps(it, it->repeat_n);
+      if (it->repeat_n) std::memcpy(iter->steps, it->repeat_steps, it->repeat_n * sizeof *iter->steps);
+      *p_start = it->repeat_start;
+      *p_steps = iter->steps;
+      *p_n_steps = static_cast<int>(it->repeat_n);
+      if (iter->y < INT_MAX) iter->y++;
+      it->lines_done++;
+      return true;
+    }
+    it->repeat_valid = false;
+  }
+
   // Phase 1: activate the segments that start above the bottom edge.
   const int n_before = n_active;
   while (next_seg < svp->n_segs && svp->segs[next_seg].bbox.y0 < y_next) {
@@ -464,14 +729,12 @@ template <bool kShortcut, bool kOrdered>
       piece_ix[next_seg] = c;
       piece_dxdy[next_seg] = piece_slope(&points[c], &points[c + 1]);
       piece_x[next_seg] = points[c].x + (y - points[c].y) * piece_dxdy[next_seg];
-      if (kOrdered)
-        vek_svp_render_insert_active(next_seg, iter->active, n_active, piece_x, piece_dxdy);
-      else
-        iter->active[n_active] = next_seg;
+      iter->active[n_active] = next_seg;
       n_active++;
     }
     next_seg++;
   }
+  if (kOrdered && n_active > n_before) insert_batch_ordered(it, n_before, n_active);
   if (!kOrdered && n_active > n_before && n_active - n_before <= kMergeBatch) merge_batch(it, n_before, n_active);
 
   // Phase 2: accumulate every active segment's pieces in this scan line;
@@ -479,6 +742,7 @@ template <bool kShortcut, bool kOrdered>
   int *active = iter->active;
   Line line{it, iter->steps, 0, false, kCoverageBias, 0, 0};
   int kept = 0;
+  bool repeatable = kShortcut && n_active == n_before;
   for (int k = 0; k < n_active; k++) {
     int si = active[k];
     const VekSvpSeg *seg = &svp->segs[si];
@@ -492,10 +756,13 @@ template <bool kShortcut, bool kOrdered>
     // on the same piece; this does the same directly.
     if (kShortcut && c < last_point && points[c].y <= y && points[c + 1].y >= y_next) {
       accumulate_band(line, x0, x1, s, 0.0, 1.0, 1.0, piece_x[si], piece_dxdy[si]);
+      repeatable = repeatable && piece_dxdy[si] == 0.0;
       piece_x[si] += piece_dxdy[si];
+      if (kOrdered) it->active_x[kept] = piece_x[si];
       active[kept++] = si;
       continue;
     }
+    repeatable = false;
     bool advanced = false;
     while (c < last_point && points[c].y < y_next) {
       advanced = true;
@@ -516,9 +783,11 @@ template <bool kShortcut, bool kOrdered>
     if (!advanced || points[c].y < y_next) continue;
     piece_ix[si] = c - 1;
     piece_x[si] += piece_dxdy[si];
+    if (kOrdered) it->active_x[kept] = piece_x[si];
     active[kept++] = si;
   }
   if (line.in_cells) line.sweep();
+  if (repeatable && kept == n_active) remember_line(it, line);
 
   *p_start = static_cast<int>(line.start);
   *p_steps = line.steps;
@@ -541,6 +810,7 @@ template <bool kShortcut, bool kOrdered>
   iter->n_active = 0;
   it->ordered = true;
   it->lines_done = 0;
+  it->repeat_valid = false;
   int start, n_steps;
   VekSvpRenderAAStep *steps;
   for (int64_t k = 0; k < lines; k++) compute_scan_line<true, true>(it, &start, &steps, &n_steps);
@@ -558,19 +828,30 @@ template <bool kShortcut>
 } // namespace
 
 VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
-  // One block: the record, then the three int arrays, then the two double
-  // arrays (at a multiple of 8 bytes, as the ints come in an even count
-  // when n_segs is rounded up to even).
+  // One block: the record; the three int arrays; the three double arrays
+  // (at a multiple of 8 bytes: n_segs is rounded up to even); the first
+  // cells (their bits, then their values); the first steps.
   size_t n_segs = svp->n_segs > 0 ? static_cast<size_t>(svp->n_segs) : 0;
   size_t n_even = n_segs + (n_segs & 1);
+  int64_t width = static_cast<int64_t>(x1) - x0;
+  size_t max_steps = width > 0 ? static_cast<size_t>(width) : 0;
+  size_t n_steps = max_steps < kInitialSteps ? max_steps : kInitialSteps;
+  size_t total_words = (max_steps + kColumnsPerWord - 1) / kColumnsPerWord;
+  size_t cell_words = total_words < kInlineCellWords ? total_words : kInlineCellWords;
   size_t head = (sizeof(IterImpl) + 7) / 8 * 8;
-  char *block = static_cast<char *>(vek_xmalloc(head + n_even * (3 * sizeof(int) + 2 * sizeof(double)) + 8));
+  size_t seg_bytes = n_even * (3 * sizeof(int) + 3 * sizeof(double));
+  size_t cell_bytes = cell_words * (sizeof(uint64_t) + kColumnsPerWord * sizeof(uint32_t));
+  char *block = static_cast<char *>(vek_xmalloc(head + seg_bytes + cell_bytes + n_steps * sizeof(VekSvpRenderAAStep)));
   IterImpl *it = new (block) IterImpl{};
   int *ints = reinterpret_cast<int *>(block + head);
   double *doubles = reinterpret_cast<double *>(block + head + 3 * n_even * sizeof(int));
-  int64_t width = static_cast<int64_t>(x1) - x0;
-  size_t max_steps = width > 0 ? static_cast<size_t>(width) : 0;
-  it->steps_cap = max_steps < kInitialSteps ? max_steps : kInitialSteps;
+  char *cells = block + head + seg_bytes;
+  it->inline_bits = reinterpret_cast<uint64_t *>(cells);
+  it->inline_val = reinterpret_cast<uint32_t *>(cells + cell_words * sizeof(uint64_t));
+  it->inline_words = cell_words;
+  std::memset(cells, 0, cell_bytes);
+  it->inline_steps = reinterpret_cast<VekSvpRenderAAStep *>(cells + cell_bytes);
+  it->steps_cap = n_steps;
   VekSvpRenderAAIter *iter = &it->pub;
   iter->svp = svp;
   iter->x0 = x0;
@@ -582,7 +863,8 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   iter->piece_ix = ints + n_even;
   iter->piece_x = doubles;
   iter->piece_dxdy = doubles + n_even;
-  iter->steps = vek_new<VekSvpRenderAAStep>(it->steps_cap);
+  it->active_x = doubles + 2 * n_even;
+  iter->steps = it->inline_steps;
   it->scratch = ints + 2 * n_even;
   it->y0 = y0;
   it->word_lo = SIZE_MAX;
@@ -601,9 +883,7 @@ void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, V
 void vek_svp_render_aa_iter_done(VekSvpRenderAAIter *iter) {
   if (!iter) return;
   IterImpl *it = impl_of(iter);
-  free(iter->steps);
-  free(it->cell_val);
-  free(it->cell_bits);
+  free_outside_block(it);
   free(it);
 }
 

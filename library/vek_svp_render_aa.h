@@ -20,8 +20,12 @@ typedef struct {
 } VekSvpRenderAAStep;
 
 /* The iterator's state.  Callers only hold a pointer to it; the fields are
- * listed so that the record's layout is part of the interface.  The five
- * arrays are allocated once by vek_svp_render_aa_iter. */
+ * listed so that the record's layout is part of the interface (the iterator
+ * keeps more state behind it).  The four segment arrays share one block
+ * with the record, allocated by vek_svp_render_aa_iter; steps holds the
+ * last scan line's steps and grows with need (a line never has more than
+ * x1 - x0), so a small shape in a wide window costs no more than in its
+ * own bounding box. */
 typedef struct _VekSvpRenderAAIter VekSvpRenderAAIter;
 struct _VekSvpRenderAAIter {
   const VekSvp *svp; /* borrowed, never modified */
@@ -33,7 +37,7 @@ struct _VekSvpRenderAAIter {
   int *piece_ix;             /* per segment: the point that starts its current piece */
   double *piece_x;           /* per segment: x of the current piece at the top of scan line y */
   double *piece_dxdy;        /* per segment: slope of the current piece, x change per unit y */
-  VekSvpRenderAAStep *steps; /* x1 - x0 entries, reused for every scan line */
+  VekSvpRenderAAStep *steps; /* the steps of the last scan line computed */
 };
 
 /* Scan-line callback: steps belong to the iterator and stay valid only for

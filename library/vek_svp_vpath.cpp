@@ -13,7 +13,9 @@
 namespace {
 
 constexpr int kInitialSegs = 16;
-constexpr int kInitialPoints = 4;
+constexpr size_t kInitialPoints = 4;
+// At most this many points are allocated for a segment before it grows.
+constexpr size_t kMaxFirstPoints = 256;
 
 void reverse_points(VekPoint *points, int n_points) {
   for (int i = 0; i < n_points / 2; i++) {
@@ -33,10 +35,14 @@ struct Builder {
   double x_min = 0, x_max = 0;
   int dir = 0; // 0 none yet, +1 down, -1 up
 
-  void start(double x, double y) {
+  // remaining: the path elements from this point on, which bound the
+  // segment's points; a short path's segments get their room at once.
+  void start(double x, double y, size_t remaining) {
     if (!points) {
-      n_points_max = kInitialPoints;
-      points = vek_new<VekPoint>(kInitialPoints);
+      n_points_max = static_cast<int>(remaining < kInitialPoints    ? kInitialPoints
+                                      : remaining > kMaxFirstPoints ? kMaxFirstPoints
+                                                                    : remaining);
+      points = vek_new<VekPoint>(static_cast<size_t>(n_points_max));
     }
     points[0].x = x;
     points[0].y = y;
@@ -71,19 +77,21 @@ struct Builder {
 
 VekSvp *vek_svp_from_vpath(const VekVpath *vpath) {
   Builder b;
+  size_t n_elements = 0;
+  while (vpath[n_elements].code != VEK_END) n_elements++;
   double x_prev = 0, y_prev = 0;
   for (int i = 0; vpath[i].code != VEK_END; i++) {
     double x = vpath[i].x, y = vpath[i].y;
     if (vpath[i].code == VEK_MOVETO || vpath[i].code == VEK_MOVETO_OPEN) {
       if (b.points && b.n_points > 1) b.finish();
-      b.start(x, y);
+      b.start(x, y, n_elements - static_cast<size_t>(i));
     } else if (b.points) {
       // A horizontal move to the right counts as downwards; a move to the
       // left and a repeated point count as upwards.
       int dir = (y > y_prev || (y == y_prev && x > x_prev)) ? 1 : -1;
       if (b.dir != 0 && b.dir != dir) {
         b.finish();
-        b.start(x_prev, y_prev);
+        b.start(x_prev, y_prev, n_elements - static_cast<size_t>(i) + 1);
       }
       b.append(x, y);
       b.dir = dir;

@@ -7,7 +7,9 @@
 // towards +x, the side at y + h), the reverse list the points P + w.  At
 // each interior vertex render_seg appends the join to both lists: on the
 // outside of the turn a miter point, a bevel or a round arc, on the inside
-// the point where the two offset lines meet.
+// the point where the two offset lines meet, or, where that would leave a
+// hole (see inner_miter_fits), the vertex form P + w0, P, P + w1 through
+// the vertex itself.
 //
 // A turn downwards (y grows down) at P, from last -> P to P -> next: the
 // forward side is the inside and meets at P - m, the reverse side is the
@@ -25,12 +27,25 @@
 //  - a closed subpath (started by VEK_MOVETO, ending exactly on its start)
 //    is joined at its start too and gives two contours: the forward list in
 //    order and the reverse list backwards, winding in opposite senses, so
-//    the band between them has winding number +-1 and the hole 0;
+//    the band between them has winding number +-1 and the hole 0; a convex
+//    one that the pen covers all over gives its outside contour alone;
 //  - anything else gets one contour: forward list, end cap, reverse list
 //    backwards, start cap.
 // The outline may overlap itself (the inside of sharp turns, crossing
 // paths); vek_svp_vpath_stroke resolves that with the intersector under the
 // non-zero rule.
+//
+// Why the non-zero fill is the pen's area at any width.  Had every inside
+// corner the vertex form, the outline would be, as a sum of closed
+// contours, one rectangle per segment (its offset lines and its ends
+// through the vertices), one outside join per corner and one cap per open
+// end, all wound the same way: the winding number of a point is the number
+// of pieces over it, 1 or more exactly on the pen.  A corner that takes its
+// miter point instead cuts out its inside kite once; each kite lies in its
+// two segments' rectangles, so a point in k kites of a subpath lies in
+// k + 1 rectangles or more and keeps a winding of 1 or more, unless it lies
+// in every kite of a closed subpath; its closing corner takes the vertex
+// form where all its kites share an area.
 //
 // Invariants of the raw outline: every subpath starts with VEK_MOVETO and
 // ends on its start point, all other elements are VEK_LINETO, and the array
@@ -59,6 +74,10 @@ constexpr double kEpsilonSquared = 1e-12;
 // this (and whose dot product is not negative) is straight; likewise an m2
 // below it has no usable miter direction.
 constexpr double kStraightSquared = 1e-12;
+
+// The most points a convex polygon is clipped with before it is given up
+// on (see ConvexClip): the clipping then costs a bounded time per cut.
+constexpr int kMaxClipPoints = 32;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
@@ -101,7 +120,15 @@ struct List {
   int n;
   int max;
 
-  void add(VekPathCode code, double x, double y) { vek_vpath_add_point(&path, &n, &max, code, x, y); }
+  // Stores in place while there is room; vek_vpath_add_point grows the
+  // list when it is full.
+  void add(VekPathCode code, double x, double y) {
+    if (n < max) {
+      path[n++] = VekVpath{code, x, y};
+      return;
+    }
+    vek_vpath_add_point(&path, &n, &max, code, x, y);
+  }
   void add(double x, double y) { add(VEK_LINETO, x, y); }
 };
 
@@ -120,6 +147,19 @@ Vec offset_vector(Vec d, double h) {
 
 Vec difference(const VekVpath *vpath, int to, int from) {
   return Vec{vpath[to].x - vpath[from].x, vpath[to].y - vpath[from].y};
+}
+
+// The index of the first element after `from` that is not a VEK_LINETO or
+// lies farther than kEpsilonSquared from element `ref`.  A squared distance
+// that is not a number counts as near: such points are skipped.
+int next_distinct(const VekVpath *vpath, int from, int ref) {
+  int i = from + 1;
+  while (vpath[i].code == VEK_LINETO) {
+    double dx = vpath[i].x - vpath[ref].x, dy = vpath[i].y - vpath[ref].y;
+    if (dx * dx + dy * dy > kEpsilonSquared) break;
+    i++;
+  }
+  return i;
 }
 
 // Appends an arc around (xc, yc) from the offset (x0, y0) to the offset
@@ -149,8 +189,9 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
   list->add(xc + x1, yc + y1);
 }
 
-// Appends the join at vertex `self` between the segments last -> self and
-// self -> next (three distinct points) to both lists.
+// The geometry of the turn at vertex P = `self` between the segments
+// last -> P (d0) and P -> next (d1), three distinct points, and the choice
+// of its inside corner.
 //
 // m = (w0 + w1) / 2 bisects the turn; for a turn by theta, |m| = h cos(theta / 2).
 // Scaled by h² / m2 it reaches the meeting point of the two offset lines
@@ -158,38 +199,229 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
 // from the inside corner to the tip, is 2 h² / |m| long, so its ratio to the
 // line width 2 h is h / |m|, and it exceeds miter_limit exactly when
 // h² > m2 * miter_limit².  An exact reversal has m2 = 0: always a bevel.
-void render_seg(List *forw, List *rev, const VekVpath *vpath, int last, int self, int next, int join, double h,
-                double miter_limit, double flatness) {
-  const double px = vpath[self].x, py = vpath[self].y;
-  const Vec d0 = difference(vpath, self, last);
-  const Vec d1 = difference(vpath, next, self);
-  const Vec w0 = offset_vector(d0, h);
-  const Vec w1 = offset_vector(d1, h);
-  Vec m{(w0.x + w1.x) * 0.5, (w0.y + w1.y) * 0.5};
-  const double m2 = m.x * m.x + m.y * m.y;
-  const double cross = d1.x * d0.y - d0.x * d1.y;
-  const double dot = d0.x * d1.x + d0.y * d1.y;
+struct Corner {
+  double px, py;
+  Vec d0, d1, w0, w1;
+  Vec m; // scaled to the miter point when m2 > kStraightSquared
+  double m2, cross, dot;
+  // Too little turn to draw (see straight_on): both sides take P -+ w0.
+  bool straight;
+  // The inside offsets of the turn: w (the reverse side) when cross > 0,
+  // -w (the forward side) otherwise.
+  double inner;
+  // The inside takes the miter point P + inner m alone (else it runs
+  // P + inner w0, P, P + inner w1).
+  bool inner_miter;
+};
 
-  if (join == VEK_JOIN_MITER && h * h > m2 * miter_limit * miter_limit) join = VEK_JOIN_BEVEL;
-  if (m2 > kStraightSquared) {
-    const double scale = h * h / m2;
-    m.x *= scale;
-    m.y *= scale;
+Vec scaled(Vec a, double s) { return Vec{a.x * s, a.y * s}; }
+
+// Whether the inside corner of c may be the miter point Q = P + i alone:
+// whether the kite that it cuts out of the outline (see the top of the
+// file), between P and the inside offsets i0 = inner w0, i = inner m,
+// i1 = inner w1 (here at a right angle),
+//
+//   last ------ P + i1 +-------+ P
+//                      |  kite |
+//                    Q +-------+ P + i0
+//                              |
+//                             next
+//
+// lies inside both segments' rectangles: Q ahead of `last` along d0 and
+// before `next` along d1 (the miter length h tan(theta / 2) from P fits on
+// both segments), and for a turn of less than 90 degrees, where the kite's
+// far corners reach farther (h sin(theta)), P + i1 ahead of `last` and
+// P + i0 before `next` as well.  A short segment at a sharp turn, or at a
+// gentle turn of a pen wider than the curve it follows, therefore takes
+// the vertex form.
+bool inner_miter_fits(const Corner &c) {
+  const Vec i = scaled(c.m, c.inner), i0 = scaled(c.w0, c.inner), i1 = scaled(c.w1, c.inner);
+  // Evaluated in full and combined without branches: on ordinary paths the
+  // outcome of each test is as good as random.
+  const bool miter_fits = (c.m2 > kStraightSquared) & ((c.d0.x + i.x) * c.d0.x + (c.d0.y + i.y) * c.d0.y > 0) &
+                          ((c.d1.x - i.x) * c.d1.x + (c.d1.y - i.y) * c.d1.y > 0);
+  // sin(theta) <= tan(theta / 2) from 90 degrees on: covered by the above.
+  const bool corners_fit = (c.dot <= 0) | (((c.d0.x + i1.x) * c.d0.x + (c.d0.y + i1.y) * c.d0.y >= 0) &
+                                           ((c.d1.x - i0.x) * c.d1.x + (c.d1.y - i0.y) * c.d1.y >= 0));
+  return miter_fits & corners_fit;
+}
+
+// Whether the turn of c is drawn as none, both sides taking P -+ w0: its
+// cross product has a square below kStraightSquared and its dot product is
+// not negative, and it shifts the offset lines by no more than the shorter
+// segment's length.  The segment after P then starts from the offsets of
+// the one before, turned by h sin(theta) at most.  The cross product is not
+// scaled by the lengths, so below segments of about 1e-3 the first test
+// passes at real turns; where their shift exceeds a segment (a tiny curve
+// under a wide pen) the segment's piece would cross itself at its inside
+// and wind backwards, and the turn is drawn as one.
+bool straight_on(const Corner &c, double h) {
+  if (!(c.cross * c.cross < kStraightSquared && c.dot >= 0)) return false;
+  // h sin(theta) <= min(|d0|, |d1|), with sin(theta) = cross / (|d0| |d1|).
+  const double l0 = c.d0.x * c.d0.x + c.d0.y * c.d0.y, l1 = c.d1.x * c.d1.x + c.d1.y * c.d1.y;
+  return h * h * c.cross * c.cross <= l0 * l1 * (l0 < l1 ? l0 : l1);
+}
+
+Corner corner_at(const VekVpath *vpath, int last, int self, int next, double h) {
+  Corner c;
+  c.px = vpath[self].x;
+  c.py = vpath[self].y;
+  c.d0 = difference(vpath, self, last);
+  c.d1 = difference(vpath, next, self);
+  c.w0 = offset_vector(c.d0, h);
+  c.w1 = offset_vector(c.d1, h);
+  c.m = Vec{(c.w0.x + c.w1.x) * 0.5, (c.w0.y + c.w1.y) * 0.5};
+  c.m2 = c.m.x * c.m.x + c.m.y * c.m.y;
+  c.cross = c.d1.x * c.d0.y - c.d0.x * c.d1.y;
+  c.dot = c.d0.x * c.d1.x + c.d0.y * c.d1.y;
+  if (c.m2 > kStraightSquared) c.m = scaled(c.m, h * h / c.m2);
+  c.straight = straight_on(c, h);
+  c.inner = c.cross > 0 ? 1 : -1;
+  c.inner_miter = !c.straight && inner_miter_fits(c);
+  return c;
+}
+
+double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+
+// A convex polygon cut down by half-planes: its n points in order, in
+// pts[cur]; empty with fewer than three.  A cut keeps or splits each edge,
+// so it gives at most twice the points it takes (one more, when the polygon
+// is convex to the last bit); a polygon grown past kMaxClipPoints is given
+// up on (`given_up`), and what it was for errs on the safe side.
+struct ConvexClip {
+  Vec pts[2][2 * kMaxClipPoints + 2];
+  int n = 0, cur = 0;
+  bool given_up = false;
+
+  bool empty() const { return n < 3; }
+
+  void start(const Vec *from, int count) {
+    cur = 0;
+    n = count;
+    given_up = false;
+    for (int k = 0; k < count; k++) pts[0][k] = from[k];
   }
 
-  if (cross * cross < kStraightSquared && dot >= 0) {
+  // Keeps the part where (x - a) . normal >= 0.
+  void cut(Vec a, Vec normal) {
+    if (given_up || empty()) return;
+    const Vec *in = pts[cur];
+    Vec *out = pts[1 - cur];
+    int kept = 0;
+    for (int k = 0; k < n; k++) {
+      const Vec p = in[k], q = in[k + 1 < n ? k + 1 : 0];
+      const double fp = (p.x - a.x) * normal.x + (p.y - a.y) * normal.y;
+      const double fq = (q.x - a.x) * normal.x + (q.y - a.y) * normal.y;
+      if (fp >= 0) out[kept++] = p;
+      if ((fp >= 0) != (fq >= 0)) {
+        const double t = fp / (fp - fq);
+        out[kept++] = Vec{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+      }
+    }
+    cur = 1 - cur;
+    n = kept;
+    given_up = n > kMaxClipPoints;
+  }
+
+  // Whether what is left has an area (a polygon given up on counts as
+  // having one).
+  bool has_area() const {
+    if (given_up) return true;
+    if (empty()) return false;
+    double a = 0;
+    for (int k = 0; k < n; k++) a += cross(pts[cur][k], pts[cur][k + 1 < n ? k + 1 : 0]);
+    return a != 0;
+  }
+};
+
+// Starts `common` with the inside kite of c (first == true), or keeps the
+// part of it in that kite.  The kites of an ordinary closed shape have
+// nothing in common after two or three corners; a fine polygon narrower
+// than the pen, whose inside offset is a whole inverted copy of it, grows a
+// common part of many points, and is given up on: taken as shared, which
+// sends the closing corner through its vertex (always solid).
+void meet_kite(ConvexClip *common, const Corner &c, bool first) {
+  const Vec p{c.px, c.py};
+  const Vec i = scaled(c.m, c.inner), i0 = scaled(c.w0, c.inner), i1 = scaled(c.w1, c.inner);
+  const Vec kite[4] = {p, {p.x + i0.x, p.y + i0.y}, {p.x + i.x, p.y + i.y}, {p.x + i1.x, p.y + i1.y}};
+  if (first) {
+    common->start(kite, 4);
+    return;
+  }
+  // The kite is convex; inside it lies left of its edges when it turns
+  // counterclockwise (from i0 to i1), right of them otherwise.
+  const double side = cross(i0, i1) > 0 ? 1 : -1;
+  for (int k = 0; k < 4; k++) {
+    const Vec a = kite[k], b = kite[(k + 1) % 4];
+    common->cut(a, Vec{-(b.y - a.y) * side, (b.x - a.x) * side});
+  }
+}
+
+// The sense of a closed subpath (from `begin` to its final point `end`,
+// which equals it) that is a convex polygon the pen covers all over, or 0.
+// Convex: every turn goes the same way (sense +1 where the corners' cross
+// products are positive, so that the reverse side is the inside), and the
+// turns add up to one full turn, not more.  Covered: no point lies h or
+// more inside from every edge's line (the half-planes beyond the inside
+// offset lines have nothing in common), so that every inside point lies
+// within h of its nearest edge, in that edge's rectangle.  The inside side
+// of the outline then adds nothing to the stroke: the outside contour alone
+// bounds it.
+int covered_convex_sense(const VekVpath *vpath, int begin, int end, double h, ConvexClip *clip) {
+  const int second = next_distinct(vpath, begin, begin);
+  // The directions of the segments turn one way, by less than pi at each
+  // corner (a reversal is refused), so their y component changes sign
+  // twice in each full turn.
+  int sense = 0, y_changes = 0, y_first = 0, y_sign = 0;
+  double x0 = vpath[begin].x, y0 = vpath[begin].y, x1 = x0, y1 = y0;
+  Vec d0 = difference(vpath, second, begin); // the segment arriving at a
+  for (int a = second;;) {
+    // At `end` the turn is into the first segment.
+    const int b = a == end ? second : next_distinct(vpath, a, a);
+    const Vec d1 = a == end ? difference(vpath, second, begin) : difference(vpath, b, a);
+    const double turn_cross = d1.x * d0.y - d0.x * d1.y, turn_dot = d0.x * d1.x + d0.y * d1.y;
+    const int s = (turn_cross > 0) - (turn_cross < 0);
+    if (s == 0 ? !(turn_dot > 0) : sense != 0 && s != sense) return 0; // a reversal, or turns both ways
+    if (s != 0) sense = s;
+    const int ys = (d1.y > 0) - (d1.y < 0);
+    if (ys != 0 && y_sign == 0) y_first = ys;
+    if (ys != 0 && y_sign != 0 && ys != y_sign) y_changes++;
+    if (ys != 0) y_sign = ys;
+    x0 = std::fmin(x0, vpath[a].x), y0 = std::fmin(y0, vpath[a].y);
+    x1 = std::fmax(x1, vpath[a].x), y1 = std::fmax(y1, vpath[a].y);
+    if (a == end) break;
+    d0 = d1;
+    a = b;
+  }
+  if (y_sign != y_first) y_changes++; // around the cycle
+  if (sense == 0 || y_changes != 2) return 0;
+  // The box of the points holds all the inside.
+  const Vec box[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  clip->start(box, 4);
+  for (int a = begin; a != end && !clip->empty();) {
+    const int b = next_distinct(vpath, a, a);
+    const Vec iw = scaled(offset_vector(difference(vpath, b, a), h), sense);
+    clip->cut(Vec{vpath[a].x + iw.x, vpath[a].y + iw.y}, iw);
+    a = b;
+  }
+  return clip->has_area() ? 0 : sense;
+}
+
+// Appends the join of corner c to both lists.
+void render_seg(List *forw, List *rev, const Corner &c, int join, double h, double miter_limit, double flatness) {
+  const double px = c.px, py = c.py;
+  const Vec w0 = c.w0, w1 = c.w1, m = c.m;
+  if (join == VEK_JOIN_MITER && h * h > c.m2 * miter_limit * miter_limit) join = VEK_JOIN_BEVEL;
+
+  if (c.straight) {
     forw->add(px - w0.x, py - w0.y);
     rev->add(px + w0.x, py + w0.y);
     return;
   }
 
-  // The miter point is a valid inside corner only when it lies ahead of
-  // `last` along d0 and before `next` along d1; otherwise (a short segment
-  // at a sharp turn) the inside goes through the vertex itself.
-  if (cross > 0) {
+  if (c.cross > 0) {
     // Turning so that the reverse side is the inside.
-    if (m2 > kStraightSquared && (d0.x + m.x) * d0.x + (d0.y + m.y) * d0.y > 0 &&
-        (d1.x - m.x) * d1.x + (d1.y - m.y) * d1.y > 0) {
+    if (c.inner_miter) {
       rev->add(px + m.x, py + m.y);
     } else {
       rev->add(px + w0.x, py + w0.y);
@@ -206,8 +438,7 @@ void render_seg(List *forw, List *rev, const VekVpath *vpath, int last, int self
     }
   } else {
     // The forward side is the inside.
-    if (m2 > kStraightSquared && (d0.x - m.x) * d0.x + (d0.y - m.y) * d0.y > 0 &&
-        (d1.x + m.x) * d1.x + (d1.y + m.y) * d1.y > 0) {
+    if (c.inner_miter) {
       forw->add(px - m.x, py - m.y);
     } else {
       forw->add(px - w0.x, py - w0.y);
@@ -258,19 +489,6 @@ void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, 
   }
 }
 
-// The index of the first element after `from` that is not a VEK_LINETO or
-// lies farther than kEpsilonSquared from element `ref`.  A squared distance
-// that is not a number counts as near: such points are skipped.
-int next_distinct(const VekVpath *vpath, int from, int ref) {
-  int i = from + 1;
-  while (vpath[i].code == VEK_LINETO) {
-    double dx = vpath[i].x - vpath[ref].x, dy = vpath[i].y - vpath[ref].y;
-    if (dx * dx + dy * dy > kEpsilonSquared) break;
-    i++;
-  }
-  return i;
-}
-
 } // namespace
 
 VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, VekStrokeCap cap, double line_width,
@@ -278,6 +496,7 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
   const int join_kind = join, cap_kind = cap;
   const double h = 0.5 * line_width;
   List forw = new_list(), rev = new_list(), result = new_list();
+  ConvexClip clip;
 
   int begin = 0;
   while (vpath[begin].code != VEK_END) {
@@ -291,22 +510,52 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
     }
     int last = begin, self = second;
     int next = next_distinct(vpath, self, self);
+    // In a closed subpath, while every corner so far takes its miter point,
+    // the common part of their kites.
+    bool kites_so_far = closed;
+    // Whether some corner takes the vertex form.
+    bool vertex_forms = false;
     while (vpath[next].code == VEK_LINETO) {
-      render_seg(&forw, &rev, vpath, last, self, next, join_kind, h, miter_limit, flatness);
+      const Corner c = corner_at(vpath, last, self, next, h);
+      if (kites_so_far) {
+        kites_so_far = c.inner_miter;
+        if (kites_so_far) {
+          meet_kite(&clip, c, last == begin);
+          kites_so_far = !clip.empty();
+        }
+      }
+      vertex_forms |= !c.straight && !c.inner_miter;
+      render_seg(&forw, &rev, c, join_kind, h, miter_limit, flatness);
       last = self;
       self = next;
       next = next_distinct(vpath, self, self);
     }
     // `self` is the final point; `next` starts the next subpath.
     if (closed && vpath[self].x == vpath[begin].x && vpath[self].y == vpath[begin].y) {
-      render_seg(&forw, &rev, vpath, last, self, second, join_kind, h, miter_limit, flatness);
+      Corner c = corner_at(vpath, last, self, second, h);
+      // Where all the kites of the cycle share an area (the inside of a
+      // closed shape narrower than the pen turned inside out), the closing
+      // corner goes through its vertex: no point then lies in every kite
+      // (see the top of the file).
+      if (kites_so_far && c.inner_miter) {
+        meet_kite(&clip, c, false);
+        if (clip.has_area()) c.inner_miter = false;
+      }
+      vertex_forms |= !c.straight && !c.inner_miter;
+      render_seg(&forw, &rev, c, join_kind, h, miter_limit, flatness);
+      // The vertex forms of a convex shape that the pen covers all over
+      // cross each other near its middle (their number squared, for the
+      // intersector): its inside side is left out instead.  Not for a join
+      // value outside the enumeration, which leaves the outside side bare.
+      const bool joined = join_kind == VEK_JOIN_MITER || join_kind == VEK_JOIN_ROUND || join_kind == VEK_JOIN_BEVEL;
+      const int covered = vertex_forms && joined ? covered_convex_sense(vpath, begin, self, h, &clip) : 0;
       // A join value outside the enumeration leaves the outside of every
       // turn empty, so either list may be: an empty list gives no contour.
-      if (forw.n > 0) {
+      if (covered >= 0 && forw.n > 0) {
         result.add(VEK_MOVETO, forw.path[forw.n - 1].x, forw.path[forw.n - 1].y);
         for (int i = 0; i < forw.n; i++) result.add(forw.path[i].x, forw.path[i].y);
       }
-      if (rev.n > 0) {
+      if (covered <= 0 && rev.n > 0) {
         result.add(VEK_MOVETO, rev.path[0].x, rev.path[0].y);
         for (int i = rev.n - 1; i >= 0; i--) result.add(rev.path[i].x, rev.path[i].y);
       }

@@ -1,5 +1,22 @@
 /* Stroking: the outline of the area a pen of a given width covers when it
- * follows a polyline, with joins at interior vertices and caps at open ends. */
+ * follows a polyline, with joins at interior vertices and caps at open ends.
+ *
+ * To draw a stroke, fill its raw outline under the non-zero rule; nothing
+ * needs to resolve where the outline overlaps itself:
+ *
+ *   VekVpath *outline = vek_svp_vpath_stroke_raw(path, join, cap, width, miter_limit, flatness);
+ *   VekSvp *svp = vek_svp_from_vpath(outline);
+ *   vek_rgb_svp_aa_rule(svp, VEK_WIND_RULE_NONZERO, x0, y0, x1, y1, fg, bg, buf, rowstride, NULL);
+ *   vek_svp_free(svp);
+ *   free(outline);
+ *
+ * (or vek_rgb_svp_alpha_rule, vek_gray_svp_aa_rule, vek_render_svp_rule).
+ * vek_svp_vpath_stroke runs the outline through the intersector and gives a
+ * clean SVP without overlaps: the call to make when the stroke is to be an
+ * SVP in its own right, for boolean operations (vek_svp_union ...), point
+ * queries (vek_svp_point_wind), a microtile array, or drawing with the
+ * plain renderers.  It costs a resolution of every crossing of the
+ * outline, several times what the drawing costs. */
 #ifndef VEK_SVP_VPATH_STROKE_H
 #define VEK_SVP_VPATH_STROKE_H
 

@@ -399,6 +399,18 @@ inline std::vector<OracleCase> oracle_cases(unsigned seed) {
     out.push_back({svp, -10, 0, 910, 60, "400-gon"});
     out.push_back({svp, 333, 0, 700, 60, "400-gon, cut"});
   }
+  // Axis-aligned rectangles, overlapping, with vertical edges on and off
+  // column boundaries: scan lines that repeat the one before.
+  {
+    std::vector<std::vector<VekPoint>> polys;
+    for (int i = 0; i < 6; i++) {
+      double x0 = coord(0, 30), y0 = coord(0, 30), x1 = x0 + coord(1, 20), y1 = y0 + coord(1, 20);
+      polys.push_back({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+    }
+    VekSvp *svp = polygon_svp(polys);
+    out.push_back({svp, -2, -2, 52, 52, "rectangles"});
+    out.push_back({svp, 10, -2, 30, 52, "rectangles, cut"});
+  }
   // Shapes at both ends of a window far wider than they are.
   {
     VekSvp *svp = polygon_svp({{{-99990, 0}, {-99980, 7.5}, {-99995, 9}},

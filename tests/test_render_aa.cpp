@@ -390,6 +390,8 @@ TEST(RenderAA, MatchesTheLegacyIterator) {
             auto *d = static_cast<Data *>(p);
             d->calls++;
             (*d->fn)(y, start, steps, n, "callback");
+            // The steps are the callback's to scribble on.
+            for (int k = 0; k < n; k++) steps[k] = {INT_MIN, 12345};
           },
           &data);
       EXPECT_EQ(data.calls, c.y1 > c.y0 ? c.y1 - c.y0 : 0);

@@ -3,11 +3,16 @@
 // non-zero fill of the raw outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "libvek.h"
@@ -495,4 +500,526 @@ TEST(Stroke, RenderedCoverageIsNonZeroFillOfRawOutline) {
     vek_svp_free(raw_svp);
     vek_svp_free(clean);
   }
+}
+
+// ---- Solid at any width --------------------------------------------------------
+//
+// The pen's area computed from its definition, piece by piece: a rectangle
+// per segment, the join on the outside of every turn (the miter kite within
+// the limit, else the bevel triangle; the round join's sector), the caps at
+// open ends.  Rendered strokes are checked against it on pixel centres far
+// enough inside one piece (the whole pixel is covered: 255) or far enough
+// from every piece (the pixel is untouched: 0).
+
+namespace {
+
+struct Pt {
+  double x, y;
+};
+
+Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
+Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
+Pt operator*(double s, Pt a) { return {s * a.x, s * a.y}; }
+double dot(Pt a, Pt b) { return a.x * b.x + a.y * b.y; }
+double cross(Pt a, Pt b) { return a.x * b.y - a.y * b.x; }
+Pt unit(Pt a) { return (1 / std::hypot(a.x, a.y)) * a; }
+Pt left(Pt a) { return {-a.y, a.x}; }
+
+// A convex piece of the pen: the half-planes (x - a) . n >= 0 (n of unit
+// length), and within `radius` of `centre` when radius > 0 (a round join's
+// sector, a round cap's half disc).
+struct HalfPlane {
+  Pt a, n;
+};
+
+struct PenPiece {
+  std::vector<HalfPlane> sides;
+  Pt centre{0, 0};
+  double radius = 0;
+  std::vector<Pt> corners; // of a polygon, for its box
+};
+
+PenPiece sector(Pt centre, double radius, std::vector<Pt> keep) {
+  PenPiece p{{}, centre, radius, {}};
+  for (Pt n : keep) p.sides.push_back({centre, n});
+  return p;
+}
+
+// A convex polygon (either sense); a flat one has no inside.
+PenPiece polygon(std::vector<Pt> pts) {
+  double area = 0;
+  for (size_t i = 0; i < pts.size(); i++) area += cross(pts[i], pts[(i + 1) % pts.size()]);
+  PenPiece p{{}, {0, 0}, 0, pts};
+  if (std::fabs(area) < 1e-9) {
+    p.sides.push_back({pts[0], {0, 1}});
+    p.sides.push_back({pts[0], {0, -1}});
+    return p;
+  }
+  for (size_t i = 0; i < pts.size(); i++) {
+    Pt e = unit(pts[(i + 1) % pts.size()] - pts[i]);
+    p.sides.push_back({pts[i], area > 0 ? left(e) : -1 * left(e)});
+  }
+  return p;
+}
+
+// The signed depth of x in the piece: the radius of the largest disc around
+// x within it, and (negated) a lower bound of its distance from it.
+double piece_depth(const PenPiece &p, Pt x) {
+  double d = p.radius > 0 ? p.radius - std::hypot(x.x - p.centre.x, x.y - p.centre.y) : 1e300;
+  for (const HalfPlane &s : p.sides) d = std::min(d, dot(x - s.a, s.n));
+  return d;
+}
+
+// The pieces of the pen along the polyline pts (distinct consecutive
+// points); a closed one ends on its start and is joined there too.
+// *holds_discs tells whether every join holds the sector of radius h
+// between its two segments' ends (round joins, miters within the limit)
+// and every end the half disc beyond it (closed, or round or square caps):
+// then every point within h of the path is in the pen.
+std::vector<PenPiece> pen_pieces(const std::vector<Pt> &pts, bool closed, VekStrokeJoin join, VekStrokeCap cap,
+                                 double h, double miter_limit, bool *holds_discs) {
+  std::vector<PenPiece> pieces;
+  *holds_discs = closed || cap != VEK_CAP_BUTT;
+  const size_t n = pts.size();
+  for (size_t i = 0; i + 1 < n; i++) {
+    Pt s = h * left(unit(pts[i + 1] - pts[i]));
+    pieces.push_back(polygon({pts[i] + s, pts[i + 1] + s, pts[i + 1] - s, pts[i] - s}));
+  }
+  auto add_join = [&](Pt p, Pt u0, Pt u1) {
+    const double c = cross(u0, u1), d = dot(u0, u1);
+    if (std::fabs(c) < 1e-9 && d > 0) return; // straight on
+    // The outside of the turn: away from the side it turns to.
+    const Pt o0 = (c > 0 ? -h : h) * left(u0), o1 = (c > 0 ? -h : h) * left(u1);
+    if (join == VEK_JOIN_ROUND) {
+      pieces.push_back(sector(p, h, {u0, -1 * u1}));
+      return;
+    }
+    const double cos_half = std::sqrt(std::fmax(0, (1 + d) / 2)); // of the turn
+    if (join == VEK_JOIN_MITER && cos_half > 0 && 1 / cos_half <= miter_limit) {
+      pieces.push_back(polygon({p, p + o0, p + (1 / cos_half) * (h * unit(o0 + o1)), p + o1}));
+    } else {
+      pieces.push_back(polygon({p, p + o0, p + o1}));
+      *holds_discs = false;
+    }
+  };
+  for (size_t i = 1; i + 1 < n; i++) add_join(pts[i], unit(pts[i] - pts[i - 1]), unit(pts[i + 1] - pts[i]));
+  if (closed) {
+    add_join(pts[0], unit(pts[n - 1] - pts[n - 2]), unit(pts[1] - pts[0]));
+    return pieces;
+  }
+  auto add_cap = [&](Pt e, Pt u) { // u points out of the stroke
+    Pt s = h * left(u);
+    if (cap == VEK_CAP_SQUARE) pieces.push_back(polygon({e + s, e + s + h * u, e - s + h * u, e - s}));
+    if (cap == VEK_CAP_ROUND) pieces.push_back(sector(e, h, {u}));
+  };
+  add_cap(pts[0], unit(pts[0] - pts[1]));
+  add_cap(pts[n - 1], unit(pts[n - 1] - pts[n - 2]));
+  return pieces;
+}
+
+// Half the diagonal of a pixel, and a little: a pixel centre that deep
+// inside a piece has the whole pixel inside it, one that far from every
+// piece has the whole pixel outside.
+constexpr double kPixelReach = 0.7072;
+
+struct Stroke {
+  std::vector<Pt> pts;
+  bool closed;
+  VekStrokeJoin join;
+  VekStrokeCap cap;
+  double width, miter_limit, flatness;
+};
+
+std::vector<VekVpath> stroke_path(const Stroke &s) {
+  std::vector<VekVpath> p;
+  for (const Pt &q : s.pts) p.push_back({p.empty() ? (s.closed ? VEK_MOVETO : VEK_MOVETO_OPEN) : VEK_LINETO, q.x, q.y});
+  p.push_back({VEK_END, 0, 0});
+  return p;
+}
+
+// The raw outline filled under the non-zero rule, through the general path
+// of a fill.
+VekSvp *raw_outline_nonzero(const Stroke &s) {
+  std::vector<VekVpath> p = stroke_path(s);
+  VekVpath *outline = vek_svp_vpath_stroke_raw(p.data(), s.join, s.cap, s.width, s.miter_limit, s.flatness);
+  VekSvp *raw = vek_svp_from_vpath(outline);
+  std::free(outline);
+  VekSvpWriter *writer = vek_svp_writer_rewind_new(VEK_WIND_RULE_NONZERO);
+  vek_svp_intersector(raw, writer);
+  vek_svp_free(raw);
+  return vek_svp_writer_rewind_reap(writer);
+}
+
+// The box of a piece, grown by kPixelReach: a pixel centre outside it is
+// at least that far from the piece.
+struct Box {
+  double x0, y0, x1, y1;
+  bool contains(Pt c) const { return c.x >= x0 && c.x <= x1 && c.y >= y0 && c.y <= y1; }
+};
+
+Box reach_box(const PenPiece &p) {
+  Box b{1e300, 1e300, -1e300, -1e300};
+  auto take = [&](Pt q, double r) {
+    b.x0 = std::fmin(b.x0, q.x - r), b.y0 = std::fmin(b.y0, q.y - r);
+    b.x1 = std::fmax(b.x1, q.x + r), b.y1 = std::fmax(b.y1, q.y + r);
+  };
+  if (p.radius > 0) take(p.centre, p.radius + kPixelReach);
+  for (Pt q : p.corners) take(q, kPixelReach);
+  return b;
+}
+
+// What the pen asks of each pixel of a box: 255 (covered for sure), 0
+// (missed for sure) or -1 (either, or in between).
+struct PenMap {
+  int x0, y0, w, h;
+  std::vector<int> want;
+};
+
+PenMap pen_map(const Stroke &s) {
+  bool holds_discs;
+  std::vector<PenPiece> pieces = pen_pieces(s.pts, s.closed, s.join, s.cap, s.width / 2, s.miter_limit, &holds_discs);
+  std::vector<Box> boxes;
+  Box all{1e300, 1e300, -1e300, -1e300};
+  for (const PenPiece &p : pieces) {
+    boxes.push_back(reach_box(p));
+    all.x0 = std::fmin(all.x0, boxes.back().x0), all.y0 = std::fmin(all.y0, boxes.back().y0);
+    all.x1 = std::fmax(all.x1, boxes.back().x1), all.y1 = std::fmax(all.y1, boxes.back().y1);
+  }
+  PenMap m;
+  m.x0 = static_cast<int>(std::floor(all.x0)) - 2, m.y0 = static_cast<int>(std::floor(all.y0)) - 2;
+  m.w = static_cast<int>(std::ceil(all.x1)) + 2 - m.x0, m.h = static_cast<int>(std::ceil(all.y1)) + 2 - m.y0;
+  m.want.assign(static_cast<size_t>(m.w) * m.h, 0);
+  for (int j = 0; j < m.h; j++)
+    for (int i = 0; i < m.w; i++) {
+      const Pt c{m.x0 + i + 0.5, m.y0 + j + 0.5};
+      // A round piece is drawn as a polygon inside its circle, at most
+      // `flatness` inside it: `depth` takes that off, `reach` does not.
+      double depth = -1e300, reach = -1e300;
+      for (size_t k = 0; k < pieces.size(); k++) {
+        if (!boxes[k].contains(c)) continue;
+        const double d = piece_depth(pieces[k], c);
+        depth = std::max(depth, d - (pieces[k].radius > 0 ? s.flatness : 0));
+        reach = std::max(reach, d);
+        if (depth >= kPixelReach) break;
+      }
+      if (holds_discs && depth < kPixelReach) {
+        double d = 1e300;
+        for (size_t k = 0; k + 1 < s.pts.size(); k++)
+          d = std::min(d, oracle_segment_dist(s.pts[k].x, s.pts[k].y, s.pts[k + 1].x, s.pts[k + 1].y, c.x, c.y));
+        depth = std::max(depth, s.width / 2 - s.flatness - d);
+      }
+      m.want[static_cast<size_t>(j) * m.w + i] = depth >= kPixelReach ? 255 : reach <= -kPixelReach ? 0 : -1;
+    }
+  return m;
+}
+
+struct PenCheck {
+  int full = 0, empty = 0; // pixels checked
+  int bad = 0;
+  std::string first; // the first bad pixel
+};
+
+// Renders svp with vek_gray_svp_aa over the map's box and checks every
+// pixel that the pen covers or misses for sure.
+void check_pen(const PenMap &m, const VekSvp *svp, PenCheck *out) {
+  std::vector<uint8_t> buf(static_cast<size_t>(m.w) * m.h);
+  vek_gray_svp_aa(svp, m.x0, m.y0, m.x0 + m.w, m.y0 + m.h, buf.data(), m.w);
+  for (int j = 0; j < m.h; j++)
+    for (int i = 0; i < m.w; i++) {
+      const int want = m.want[static_cast<size_t>(j) * m.w + i], got = buf[static_cast<size_t>(j) * m.w + i];
+      if (want < 0) continue;
+      (want ? out->full : out->empty)++;
+      if (got != want && out->bad++ == 0) {
+        char text[100];
+        std::snprintf(text, sizeof text, "pixel (%d, %d) is %d, wants %d", m.x0 + i, m.y0 + j, got, want);
+        out->first = text;
+      }
+    }
+}
+
+std::string describe(const Stroke &s) {
+  std::string t;
+  char text[200];
+  std::snprintf(text, sizeof text, "%s join %d cap %d width %.17g limit %g flatness %g:", s.closed ? "closed" : "open",
+                s.join, s.cap, s.width, s.miter_limit, s.flatness);
+  t = text;
+  for (const Pt &q : s.pts) {
+    std::snprintf(text, sizeof text, " (%.17g, %.17g)", q.x, q.y);
+    t += text;
+  }
+  return t;
+}
+
+// Both ways to the filled stroke: the clean SVP, and the raw outline filled
+// under the non-zero rule.
+void expect_pen(const Stroke &s, PenCheck *total) {
+  const PenMap m = pen_map(s);
+  std::vector<VekVpath> p = stroke_path(s);
+  VekSvp *clean = vek_svp_vpath_stroke(p.data(), s.join, s.cap, s.width, s.miter_limit, s.flatness);
+  VekSvp *filled = raw_outline_nonzero(s);
+  for (const VekSvp *svp : {clean, filled}) {
+    PenCheck c;
+    check_pen(m, svp, &c);
+    EXPECT_EQ(c.bad, 0) << (svp == clean ? "clean stroke, " : "raw outline, ") << c.bad << " bad pixels, first "
+                        << c.first << "\n  " << describe(s);
+    total->full += c.full, total->empty += c.empty, total->bad += c.bad;
+  }
+  vek_svp_free(clean);
+  vek_svp_free(filled);
+}
+
+const VekStrokeJoin kJoins[] = {VEK_JOIN_MITER, VEK_JOIN_ROUND, VEK_JOIN_BEVEL};
+const VekStrokeCap kCaps[] = {VEK_CAP_BUTT, VEK_CAP_ROUND, VEK_CAP_SQUARE};
+
+} // namespace
+
+// The thin triangle of the report: its inside offset turned inside out
+// (the pen is wider than the triangle) and the outline left winding 0 over
+// the inverted inner triangle, a hole of some 24 pixels around (168, 131)
+// inside the stroke.
+TEST(StrokeSolid, ThinTriangleWiderThanItsInscribedCircle) {
+  const Stroke s{{{118, 132}, {203, 106}, {176.59259513410609, 143.14554655459992}, {118, 132}},
+                 true,
+                 VEK_JOIN_MITER,
+                 VEK_CAP_BUTT,
+                 28.003771553651063,
+                 4,
+                 0.25};
+  std::vector<VekVpath> p = stroke_path(s);
+  VekSvp *svp = vek_svp_vpath_stroke(p.data(), s.join, s.cap, s.width, s.miter_limit, s.flatness);
+  uint8_t buf[20 * 20];
+  vek_gray_svp_aa(svp, 158, 121, 178, 141, buf, 20);
+  for (int j = 0; j < 20; j++)
+    for (int i = 0; i < 20; i++) EXPECT_EQ(buf[j * 20 + i], 255) << "pixel (" << 158 + i << ", " << 121 + j << ")";
+  vek_svp_free(svp);
+  PenCheck total;
+  expect_pen(s, &total);
+  EXPECT_GT(total.full, 2 * 1500);
+}
+
+// Seeded thin triangles and slivers (long thin parallelograms) at widths
+// from 0.9 to 3 times their inscribed circle's diameter, closed and as open
+// paths ending on their start (capped), with every join and cap.
+TEST(StrokeSolid, ThinPolygonsAtAnyWidth) {
+  const unsigned seed = 1616;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kWidthFactors[] = {0.9, 1.0, 1.1, 1.25, 1.5, 2, 3};
+  PenCheck total;
+  int strokes = 0;
+  for (int shape = 0; shape < 16; shape++) {
+    std::vector<Pt> pts;
+    double inscribed; // diameter of the inscribed circle
+    const double len = 50 + 70 * unit(rng), a = 2 * kPi * unit(rng);
+    const Pt o{100 + 10 * unit(rng), 100 + 10 * unit(rng)}, u{std::cos(a), std::sin(a)};
+    if (shape % 4 != 3) {
+      // A triangle over the base of length len, apex at a height of 0.1 to
+      // 0.4 times it, anywhere along it (and beyond it for some).
+      const double height = (0.1 + 0.3 * unit(rng)) * len, along = (-0.2 + 1.4 * unit(rng)) * len;
+      const Pt b = o + len * u, c = o + along * u + height * left(u);
+      pts = {o, b, c, o};
+      const double perimeter = len + std::hypot(b.x - c.x, b.y - c.y) + std::hypot(c.x - o.x, c.y - o.y);
+      inscribed = 2 * len * height / perimeter;
+    } else {
+      // A parallelogram of height t over the base, skewed by k: its
+      // inscribed diameter is the smaller of its two heights.
+      const double t = (0.1 + 0.2 * unit(rng)) * len, k = (unit(rng) - 0.5) * 2 * len;
+      const Pt side = k * u + t * left(u);
+      pts = {o, o + len * u, o + len * u + side, o + side, o};
+      inscribed = std::fmin(t, len * t / std::hypot(k, t));
+    }
+    for (double f : kWidthFactors)
+      for (int closed = 0; closed < 2; closed++)
+        for (VekStrokeJoin join : kJoins)
+          for (VekStrokeCap cap : kCaps) {
+            if (closed && cap != VEK_CAP_BUTT) continue; // no caps on closed paths
+            expect_pen({pts, closed == 1, join, cap, f * inscribed, 4, 0.1}, &total);
+            strokes++;
+          }
+  }
+  EXPECT_EQ(strokes, 16 * 7 * 12);
+  // The checks reach both sides of the pen's boundary.
+  EXPECT_GT(total.full, 100000);
+  EXPECT_GT(total.empty, 100000);
+}
+
+// Open zigzags of short segments under a wide pen, doubling back on
+// themselves at every turn: from hairpins to gentle turns, and segments
+// from a fifth of the width to twice it.  And curls, flattened arcs turning
+// one way whose radius is 0.2 to 1.2 times half the width: the pen is wider
+// than the curve it follows.
+TEST(StrokeSolid, ZigzagsAndCurlsUnderAWidePen) {
+  const unsigned seed = 2323;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kTurns[] = {179, 170, 150, 120, 90, 60, 30};
+  PenCheck total;
+  for (double turn : kTurns)
+    for (int variant = 0; variant < 3; variant++) {
+      const double width = 8 + 16 * unit(rng);
+      std::vector<Pt> pts = {{100, 100}};
+      double a = 2 * kPi * unit(rng);
+      for (int i = 0; i < 8; i++) {
+        const double step = width * (0.2 + 1.8 * unit(rng));
+        pts.push_back(pts.back() + step * Pt{std::cos(a), std::sin(a)});
+        a += (i % 2 ? -1 : 1) * turn * kPi / 180;
+      }
+      for (VekStrokeJoin join : kJoins)
+        for (VekStrokeCap cap : kCaps) expect_pen({pts, false, join, cap, width, 4, 0.1}, &total);
+    }
+  for (int curl = 0; curl < 12; curl++) {
+    const double width = 16 + 16 * unit(rng), radius = (0.2 + unit(rng)) * width / 2;
+    const double start = 2 * kPi * unit(rng), sweep = (curl % 2 ? -1 : 1) * (0.5 + 1.2 * unit(rng)) * kPi;
+    const int n = 4 + static_cast<int>(rng() % 16);
+    std::vector<Pt> pts;
+    for (int i = 0; i <= n; i++) {
+      const double a = start + sweep * i / n;
+      pts.push_back({100 + radius * std::cos(a), 100 + radius * std::sin(a)});
+    }
+    for (VekStrokeJoin join : kJoins)
+      for (VekStrokeCap cap : kCaps) expect_pen({pts, false, join, cap, width, 4, 0.1}, &total);
+  }
+  EXPECT_GT(total.full, 50000);
+  EXPECT_GT(total.empty, 50000);
+}
+
+// A gentle turn after a segment shorter than h sin(turn): the inside miter
+// point still fits on the short segment, but the far corner of the inside
+// kite, P + w1, lies behind the segment's start, so that the miter point
+// alone cut a notch out of the second segment's rectangle.
+TEST(StrokeSolid, GentleTurnAfterShortSegment) {
+  for (VekStrokeCap cap : kCaps) {
+    // h = 15, a turn of 60 degrees after a segment of 10: the miter point
+    // lies h tan 30 = 8.7 before the vertex, P + w1 h sin 60 = 13 before it.
+    const Stroke s{{{100, 100}, {110, 100}, {110 + 40 * 0.5, 100 + 40 * 0.8660254037844386}},
+                   false,
+                   VEK_JOIN_MITER,
+                   cap,
+                   30,
+                   4,
+                   0.1};
+    PenCheck total;
+    expect_pen(s, &total);
+    EXPECT_GT(total.full, 1000);
+  }
+}
+
+// A circle of radius 0.01 (128 sides 5e-4 long) under a pen of width 6:
+// its turns of 2.8 degrees have cross products far below the straightness
+// tolerance, and drawn as straight they left the outline a ring around a
+// hole of radius 3, the inverted inside offset.
+TEST(StrokeSolid, TinyCircleIsADisc) {
+  VekVpath *circle = vek_vpath_new_circle(20, 20, 0.01);
+  std::vector<Pt> pts;
+  for (int i = 0; circle[i].code != VEK_END; i++) pts.push_back({circle[i].x, circle[i].y});
+  std::free(circle);
+  ASSERT_EQ(pts.size(), 129u);
+  for (VekStrokeJoin join : kJoins) {
+    PenCheck total;
+    expect_pen({pts, true, join, VEK_CAP_BUTT, 6, 4, 0.1}, &total);
+    // The pixels within 2.3 of the centre, where the turns hold their discs.
+    if (join != VEK_JOIN_BEVEL) {
+      EXPECT_GE(total.full, 2 * 16);
+    }
+  }
+}
+
+namespace {
+
+// FNV-1a over the bits of an outline's elements.
+struct OutlineHash {
+  uint64_t h = 14695981039346656037ull;
+  void byte(uint8_t b) { h = (h ^ b) * 1099511628211ull; }
+  void add(const VekVpath *p) {
+    for (int i = 0;; i++) {
+      uint64_t bits[3] = {static_cast<uint64_t>(p[i].code), 0, 0};
+      std::memcpy(&bits[1], &p[i].x, 8);
+      std::memcpy(&bits[2], &p[i].y, 8);
+      for (uint64_t v : bits)
+        for (int k = 0; k < 8; k++) byte(static_cast<uint8_t>(v >> (8 * k)));
+      if (p[i].code == VEK_END) break;
+    }
+  }
+};
+
+// Strokes whose inside corners all fit (each corner's two segments hold its
+// inside kite, and no closed shape is narrower than the pen), in seeded
+// families: polylines of segments two to twelve widths long, turning
+// anyhow; closed triangles narrower than their inscribed circle; arcs and
+// circles of radius above half the width, as polygons of 8 to 200 sides.
+// Each stroke adds to one of two hashes: miter and bevel joins with butt
+// and square caps, whose points come from + - * / and square roots alone;
+// and those with round joins or caps, whose points also take the C
+// library's sin, cos and atan2.
+void ordinary_stroke_hashes(uint64_t *exact, uint64_t *trig, int *count) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> unit(0, 1);
+  OutlineHash hash[2];
+  *count = 0;
+  auto stroke = [&](const std::vector<VekVpath> &p, VekStrokeJoin join, VekStrokeCap cap, double width) {
+    VekVpath *out = vek_svp_vpath_stroke_raw(p.data(), join, cap, width, 4, 0.25);
+    hash[join == VEK_JOIN_ROUND || cap == VEK_CAP_ROUND].add(out);
+    std::free(out);
+    ++*count;
+  };
+  for (int it = 0; it < 600; it++) {
+    const double width = 0.5 + 10 * unit(rng);
+    const bool closed = it % 2;
+    std::vector<VekVpath> p = {{closed ? VEK_MOVETO : VEK_MOVETO_OPEN, 0, 0}};
+    for (int i = 0; i < 8; i++) {
+      const double step = width * (2 + 10 * unit(rng)), a = 2 * kPi * unit(rng);
+      p.push_back({VEK_LINETO, p.back().x + step * std::cos(a), p.back().y + step * std::sin(a)});
+    }
+    if (closed) p.push_back({VEK_LINETO, 0, 0});
+    p.push_back({VEK_END, 0, 0});
+    for (VekStrokeJoin join : kJoins) stroke(p, join, kCaps[it % 3], width);
+  }
+  for (int it = 0; it < 600; it++) {
+    Pt v[3];
+    for (Pt &q : v) q = {100 * unit(rng), 100 * unit(rng)};
+    const double area = std::fabs(cross(v[1] - v[0], v[2] - v[0])) / 2;
+    const double perimeter = std::hypot(v[1].x - v[0].x, v[1].y - v[0].y) +
+                             std::hypot(v[2].x - v[1].x, v[2].y - v[1].y) +
+                             std::hypot(v[0].x - v[2].x, v[0].y - v[2].y);
+    const double inscribed = 4 * area / perimeter;
+    std::vector<VekVpath> p = {{VEK_MOVETO, v[0].x, v[0].y},
+                               {VEK_LINETO, v[1].x, v[1].y},
+                               {VEK_LINETO, v[2].x, v[2].y},
+                               {VEK_LINETO, v[0].x, v[0].y},
+                               {VEK_END, 0, 0}};
+    for (VekStrokeJoin join : kJoins) stroke(p, join, VEK_CAP_BUTT, inscribed * (0.05 + 0.9 * unit(rng)));
+  }
+  for (int it = 0; it < 400; it++) {
+    const double radius = 1 + 50 * unit(rng);
+    const int sides = 8 + static_cast<int>(rng() % 193);
+    const bool closed = it % 2;
+    const double sweep = closed ? 2 * kPi : (0.2 + 1.7 * unit(rng)) * kPi;
+    std::vector<VekVpath> p;
+    for (int i = 0; i <= sides; i++) {
+      const double a = sweep * i / sides;
+      p.push_back(
+          {i ? VEK_LINETO : (closed ? VEK_MOVETO : VEK_MOVETO_OPEN), radius * std::cos(a), radius * std::sin(a)});
+    }
+    if (closed) p.back() = {VEK_LINETO, p[0].x, p[0].y};
+    p.push_back({VEK_END, 0, 0});
+    // Narrower than the polygon's inscribed circle (of radius r cos(pi / sides)).
+    const double width = 2 * radius * std::cos(kPi / sides) * (0.05 + 0.9 * unit(rng));
+    for (VekStrokeJoin join : kJoins) stroke(p, join, kCaps[it % 3], width);
+  }
+  *exact = hash[0].h;
+  *trig = hash[1].h;
+}
+
+} // namespace
+
+// The outlines of ordinary strokes, bit for bit as they were before inside
+// corners could take the vertex where the miter point alone would leave a
+// hole (the hashes were taken from that outline code).
+TEST(StrokeRaw, OrdinaryStrokesKeepTheirOutline) {
+  uint64_t exact, trig;
+  int count;
+  ordinary_stroke_hashes(&exact, &trig, &count);
+  EXPECT_EQ(count, 4800);
+  EXPECT_EQ(exact, 0x61883412927bfadbull) << std::hex << exact;
+  EXPECT_EQ(trig, 0xc6fccd1fcbd8deaaull) << std::hex << trig;
 }

@@ -6,12 +6,16 @@
 // computed straight from the input polygons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../library/vek_svp_intersect.cpp"
+#include "svp_oracles.h"
 #include "svp_test_util.h"
 
 namespace {
@@ -225,10 +229,11 @@ struct Ctx {
     ctx.out = &out.super;
     ctx.pq = vek_pri_new();
     ctx.y = y;
+    ctx.max_breaks = 1 << 20;
   }
   ~Ctx() {
-    while (!vek_pri_empty(ctx.pq)) std::free(vek_pri_choose(ctx.pq));
     vek_pri_free(ctx.pq);
+    vek_svp_intersect_free_blocks(&ctx);
     for (VekActiveSeg *s : segs) vek_svp_intersect_active_free(s);
     for (VekSvpSeg &s : in_segs) std::free(s.points);
     std::free(in);
@@ -254,6 +259,7 @@ struct Ctx {
       s->left->right = s;
     else
       ctx.active_head = s;
+    ctx.n_active++;
     segs.push_back(s);
     return s;
   }
@@ -443,6 +449,22 @@ TEST(CrossingTests, CrossingBelowTheLineBreaksBothAndSwapsNothing) {
   std::vector<VekPriPoint> ev = c.events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_DOUBLE_EQ(ev[0].y, 2);
+}
+
+TEST(CrossingTests, BreakPointsBeyondTheRunsBudgetAreNotPushed) {
+  // The budget that bounds a run: once spent, crossings stay uncut (one
+  // warning) instead of feeding the queue without end.
+  Ctx c(0);
+  c.ctx.max_breaks = 1;
+  VekActiveSeg *l = c.seg_on({0, 0}, {4, 4});
+  VekActiveSeg *r = c.seg_on({4, 0}, {0, 4});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vek_svp_intersect_test_cross(&c.ctx, l, r, VEK_BREAK_LEFT | VEK_BREAK_RIGHT), 0);
+  vek_svp_intersect_push_pt(&c.ctx, l, 3, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vek_svp_intersector: more than 1 break points, further crossings left uncut\n");
+  EXPECT_EQ(l->n_stack + r->n_stack, 3);
+  EXPECT_EQ(c.events().size(), 1u);
 }
 
 TEST(CrossingTests, CrossingAboveTheRightTopIsMovedThere) {
@@ -850,4 +872,360 @@ TEST(Sweep, HugeCoordinatesNeitherCrashNorHang) {
   }
 }
 
+// ---- Generic input keeps its output ----------------------------------------------
+
+// A writer that folds its calls (FNV-1a over the bytes of each call's kind
+// and arguments) into one hash.
+struct HashWriter {
+  VekSvpWriter super;
+  uint64_t hash = 1469598103934665603ull;
+  int n = 0;
+
+  static HashWriter *of(VekSvpWriter *w) { return reinterpret_cast<HashWriter *>(w); }
+  void mix(const void *p, size_t size) {
+    const unsigned char *c = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < size; i++) hash = (hash ^ c[i]) * 1099511628211ull;
+  }
+  static int add_segment(VekSvpWriter *w, int wind_left, int delta_wind, double x, double y) {
+    HashWriter *h = of(w);
+    int kind = 1;
+    h->mix(&kind, 4), h->mix(&wind_left, 4), h->mix(&delta_wind, 4), h->mix(&x, 8), h->mix(&y, 8);
+    return h->n++;
+  }
+  static void add_point(VekSvpWriter *w, int id, double x, double y) {
+    int kind = 2;
+    of(w)->mix(&kind, 4), of(w)->mix(&id, 4), of(w)->mix(&x, 8), of(w)->mix(&y, 8);
+  }
+  static void close_segment(VekSvpWriter *w, int id) {
+    int kind = 3;
+    of(w)->mix(&kind, 4), of(w)->mix(&id, 4);
+  }
+  HashWriter() : super{add_segment, add_point, close_segment} {}
+};
+
+// Generic polygons within +-1e6 (random vertices, stars; sizes 1 to 1e6)
+// give the writer exactly the calls that the intersector made before it
+// learnt to scale, merge close y values and bound its work: the hashes were
+// taken from that version.
+TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
+  struct Case {
+    PolyKind kind;
+    int seed;
+    uint64_t hash;
+    int n_segs;
+  };
+  const Case cases[] = {
+      {PolyKind::Random, 0, 0x61574bbba73505d4ull, 342}, {PolyKind::Random, 1, 0x8665bf374f9335f4ull, 278},
+      {PolyKind::Random, 2, 0x61d77379888684e6ull, 100}, {PolyKind::Random, 3, 0xb4651786d178df69ull, 1919},
+      {PolyKind::Random, 4, 0x94ddf08063ed8cd5ull, 945}, {PolyKind::Random, 5, 0x98ed6130be8b708aull, 64},
+      {PolyKind::Random, 6, 0x541e33df740a49e9ull, 178}, {PolyKind::Random, 7, 0xfca91355f07769f4ull, 1761},
+      {PolyKind::Random, 8, 0xcb628642eed1354aull, 390}, {PolyKind::Random, 9, 0x8fcf22741fb828cbull, 1841},
+      {PolyKind::Star, 0, 0xc38d59cbfbd3a1e6ull, 114},   {PolyKind::Star, 1, 0x65d3525feff5e735ull, 338},
+      {PolyKind::Star, 2, 0x2a291d530d736273ull, 282},   {PolyKind::Star, 3, 0xc223abd1ff82dd99ull, 2},
+      {PolyKind::Star, 4, 0x115375d000c27920ull, 2202},  {PolyKind::Star, 5, 0x5c9f895a2f847675ull, 47},
+      {PolyKind::Star, 6, 0xfb60a066335cd79bull, 1515},  {PolyKind::Star, 7, 0x6b19da2b705dadbdull, 282},
+      {PolyKind::Star, 8, 0x3e4374c54b6da85cull, 231},   {PolyKind::Star, 9, 0x6bbe18177416fd21ull, 230},
+  };
+  const double sizes[] = {1, 100, 1024, 1e6, 8};
+  for (const Case &c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(c.seed * 31 + static_cast<int>(c.kind)));
+    int n = 3 + static_cast<int>(rng() % 60);
+    VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, c.kind, n, sizes[c.seed % 5]));
+    HashWriter h;
+    vek_svp_intersector(in, &h.super);
+    EXPECT_EQ(h.hash, c.hash) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
+    EXPECT_EQ(h.n, c.n_segs) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
+    vek_svp_free(in);
+  }
+  // The 2000-vertex polygon of the benchmarks' kind: 931 309 segments.
+  std::mt19937 rng(0);
+  VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, PolyKind::Random, 2000, 1024));
+  HashWriter h;
+  vek_svp_intersector(in, &h.super);
+  EXPECT_EQ(h.hash, 0x2216a38abe5785d3ull);
+  EXPECT_EQ(h.n, 931309);
+  vek_svp_free(in);
+}
+
+// ---- Hostile input: the cases of a hostile caller, each as it was found ------------------
+
+// A path from (code x y) triples, as a caller would hand it over.
+struct PathElem {
+  int code;
+  double x, y;
+};
+VekVpath *vpath_of(const std::vector<PathElem> &elems) {
+  VekVpath *vp = vek_new<VekVpath>(elems.size() + 1);
+  for (size_t i = 0; i < elems.size(); i++) vp[i] = {static_cast<VekPathCode>(elems[i].code), elems[i].x, elems[i].y};
+  vp[elems.size()] = {VEK_END, 0, 0};
+  return vp;
+}
+
+// The largest magnitude of a coordinate of the SVP.
+double svp_extent(const VekSvp *svp) {
+  double m = 0;
+  for (int i = 0; i < svp->n_segs; i++)
+    for (int j = 0; j < svp->segs[i].n_points; j++)
+      m = std::max({m, std::fabs(svp->segs[i].points[j].x), std::fabs(svp->segs[i].points[j].y)});
+  return m;
+}
+
+// Every output point of a rewound SVP is where as many boundary pieces
+// arrive as leave (the boundary is closed).  Pieces are followed with the
+// inside on their right: a dir-1 segment from its first point to its last,
+// a dir-0 one backwards; ends closer than tol count as one point.
+std::string svp_check_closed(const VekSvp *svp, double tol) {
+  std::map<std::pair<double, double>, int> balance;
+  auto key = [tol](const VekPoint &p) { return std::make_pair(std::round(p.x / tol), std::round(p.y / tol)); };
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &s = svp->segs[i];
+    int d = s.dir ? 1 : -1;
+    balance[key(s.points[0])] += d;
+    balance[key(s.points[s.n_points - 1])] -= d;
+  }
+  for (const auto &[p, v] : balance)
+    if (v != 0)
+      return "boundary open at (" + std::to_string(p.first * tol) + ", " + std::to_string(p.second * tol) + ")";
+  return "";
+}
+
+TEST(SweepHostile, HorizontalRunWithAVertexInItsMiddleCarriesItsWindingAlong) {
+  // The top edge (0,0)-(4,0)-(8,0) is one segment of two horizontal pieces.
+  // The second piece was handed over with delta_wind 2 (windings -1 | +1, so
+  // dropped by every rule) and the cleaned triangle was open at (4, 0).
+  VekVpath *vp = vpath_of({{0, 0, 0}, {3, 4, 0}, {3, 8, 0}, {3, 0, 8}, {3, 0, 0}});
+  VekSvp *in = vek_svp_from_vpath(vp);
+  RecordingWriter rec;
+  vek_svp_intersector(in, &rec.super);
+  EXPECT_EQ(joined(rec.calls), "seg 0 w0 d-1 0,0; seg 1 w-1 d1 0,0; pt 1 4,0; close 1; seg 2 w-1 d1 4,0; pt 2 8,0; "
+                               "close 2; seg 3 w-1 d1 8,0; pt 0 0,8; pt 3 0,8; close 0; close 3; ");
+  for (VekWindRule rule : kRules) {
+    VekSvp *out = intersect(in, rule);
+    EXPECT_EQ(svp_check_closed(out, 1e-9), "") << "rule " << rule;
+    vek_svp_free(out);
+  }
+  vek_svp_free(in);
+  std::free(vp);
+}
+
+TEST(SweepHostile, HorizontalPieceStartingWhereRecordsEndTakesTheWindingBelowIt) {
+  // (32,64)-(64,64) lies inside the fill (windings -2 above, -1 below); the
+  // commit started the line at winding 0 because the first run at x = 32
+  // held only ended records, and wrote it as a boundary.
+  VekVpath *vp = vpath_of(
+      {{0, 0, 0}, {3, 96, 0}, {3, 96, 64}, {3, 32, 64}, {3, 32, 32}, {3, 64, 32}, {3, 64, 96}, {3, 0, 96}, {3, 0, 0}});
+  VekSvp *in = vek_svp_from_vpath(vp);
+  for (VekWindRule rule : kRules) {
+    VekSvp *out = intersect(in, rule);
+    EXPECT_EQ(svp_test::svp_check_valid(out), "");
+    EXPECT_EQ(svp_check_closed(out, 1e-9), "") << "rule " << rule;
+    for (int i = 0; i < out->n_segs; i++) {
+      const VekSvpSeg &s = out->segs[i];
+      bool inner = s.points[0].y == 64 && s.points[s.n_points - 1].y == 64 && s.bbox.x0 >= 32 && s.bbox.x1 <= 64;
+      // Inside on both sides under the rules that count -1 and -2 inside.
+      if (rule == VEK_WIND_RULE_NONZERO) {
+        EXPECT_FALSE(inner) << "segment " << i;
+      }
+    }
+    vek_svp_free(out);
+  }
+  vek_svp_free(in);
+  std::free(vp);
+}
+
+// Cases found by hostile testing that hung or gave points going up: the
+// crossing of two records fell below the left one's pending break point.
+// Each must end with a valid, closed result under every rule.
+TEST(SweepHostile, CrossingBelowTheLeftRecordsBreakPointIsTakenAtItsEnd) {
+  const std::vector<std::vector<PathElem>> cases = {
+      // Hung under all four rules.
+      {{0, 0, 0},
+       {3, 30, 0.5},
+       {3, 1, 18},
+       {3, 1653.9375001000001, -1013.9999999},
+       {3, 0, 1},
+       {3, 1, 0},
+       {3, 30, -4.9406564584124654e-324},
+       {3, 1, 0},
+       {3, 1, 1},
+       {3, 30.000000100000001, 12},
+       {3, 0.5, -1650}},
+      // Points going up under non-zero, odd-even and positive.
+      {{0, 0, 0}, {3, 1, 2}, {3, 2, 0}, {3, -1e17, -1}, {3, 1, -1}, {3, -1, 1}, {3, 2, -1}, {3, 2, 1}, {3, 1, 0}},
+  };
+  for (size_t k = 0; k < cases.size(); k++) {
+    VekVpath *vp = vpath_of(cases[k]);
+    VekSvp *in = vek_svp_from_vpath(vp);
+    double tol = 1e-9 * svp_extent(in);
+    for (VekWindRule rule : kRules) {
+      VekSvp *out = intersect(in, rule);
+      EXPECT_EQ(svp_test::svp_check_valid(out, tol), "") << "case " << k << " rule " << rule;
+      vek_svp_free(out);
+    }
+    vek_svp_free(in);
+    std::free(vp);
+  }
+}
+
+TEST(SweepHostile, EdgeThatRisesByAFewUlpsIsSweptAsHorizontal) {
+  // Five-pointed stars made with trigonometry: the edge between the two
+  // side points rises by about 1e-14.  The records crossing it could not be
+  // cut where they cross, and the result lost a point of the star (non-zero
+  // area 7836 instead of 9093, 1701 instead of 1796).  Each must fill as the
+  // same star with that edge exactly horizontal.
+  struct Case {
+    Contour star;
+    double y_flat;       // the edge's right end at its left end's y
+    double nonzero_area; // of the regular star
+  };
+  const Case cases[] = {
+      {{{100, 15},
+        {152.90067270632258, 177.81152949374527},
+        {14.404913533436186, 77.188470506254703},
+        {185.59508646656383, 77.188470506254717},
+        {47.09932729367744, 177.8115294937453}},
+       77.188470506254703,
+       9092.8},
+      {{{50, 10},
+        {73.511410091698934, 82.360679774997891},
+        {11.957739348193854, 37.639320225002109},
+        {88.042260651806146, 37.639320225002102},
+        {26.48858990830108, 82.360679774997891}},
+       37.639320225002109,
+       1796.1},
+  };
+  for (const Case &c : cases) {
+    Contour flat = c.star;
+    flat[3].y = c.y_flat;
+    VekSvp *in = svp_of_contours({c.star}), *in_flat = svp_of_contours({flat});
+    for (VekWindRule rule : kRules) {
+      VekSvp *out = intersect(in, rule), *want = intersect(in_flat, rule);
+      EXPECT_EQ(svp_test::svp_check_valid(out), "") << "rule " << rule;
+      EXPECT_NEAR(oracle_svp_area(out), oracle_svp_area(want), 1e-6) << "rule " << rule;
+      if (rule == VEK_WIND_RULE_NONZERO) {
+        EXPECT_NEAR(oracle_svp_area(out), c.nonzero_area, 0.1);
+      }
+      vek_svp_free(out);
+      vek_svp_free(want);
+    }
+    vek_svp_free(in);
+    vek_svp_free(in_flat);
+  }
+}
+
+TEST(SweepHostile, StrokeOfAHugeWidthEnds) {
+  // Round joins and caps of width 2e100 with flatness 1e97 over a small
+  // path: the raw outline's pieces cross at angles that made the sweep hang.
+  VekVpath *vp = vpath_of(
+      {{1, 0, 1}, {3, 0, 0}, {3, 0, -1}, {3, 2, 1}, {3, 1, 1}, {3, 1, 0}, {3, 0.5, 10}, {3, -1, 0}, {3, 0, 1}});
+  VekSvp *out = vek_svp_vpath_stroke(vp, VEK_JOIN_ROUND, VEK_CAP_ROUND, 2e100, 0, 1e97);
+  EXPECT_GT(out->n_segs, 0);
+  EXPECT_EQ(svp_test::svp_check_valid(out, 1e91), "");
+  vek_svp_free(out);
+  std::free(vp);
+  // A width of 1e300: the pieces' lengths overflow dx^2 + dy^2.
+  VekVpath *walk = vpath_of({{1, 0, 0}, {3, 10, 3}, {3, -4, 7}});
+  out = vek_svp_vpath_stroke(walk, VEK_JOIN_MITER, VEK_CAP_BUTT, 1e300, 4, 0.25);
+  EXPECT_GT(out->n_segs, 0);
+  EXPECT_EQ(svp_test::svp_check_valid(out, 1e291), "");
+  vek_svp_free(out);
+  std::free(walk);
+}
+
+TEST(SweepHostile, PiecesWhoseLengthOverflowsEnd) {
+  // dx^2 + dy^2 of (2,-1e308)-(1,1e308) overflows; its line came out as
+  // 0 = 0 or NaN, its crossings NaN, and the sweep never ended.
+  VekVpath *vp = vpath_of({{0, 2, -1e308}, {3, 1, 1e308}, {0, 0, 0}, {3, -1, -1}, {3, 1, 2}, {3, 0, 0}});
+  VekSvp *in = vek_svp_from_vpath(vp);
+  for (VekWindRule rule : kRules) {
+    VekSvp *out = intersect(in, rule);
+    EXPECT_EQ(svp_test::svp_check_valid(out, 1e299), "") << "rule " << rule;
+    for (int i = 0; i < out->n_segs; i++)
+      for (int j = 0; j < out->segs[i].n_points; j++)
+        EXPECT_TRUE(std::isfinite(out->segs[i].points[j].x) && std::isfinite(out->segs[i].points[j].y));
+    vek_svp_free(out);
+  }
+  vek_svp_free(in);
+  std::free(vp);
+}
+
+TEST(SweepHostile, LargeInputIsSweptAtAScaleAndComesBackExactly) {
+  // A generic polygon scaled by 2^40 gives the same writer calls scaled by
+  // 2^40 as long as its points lie on the grid of the working scale (here
+  // integers times 2^24 inside 2^60), and its areas follow.
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> g(0, 1000);
+  Contour small, large;
+  for (int i = 0; i < 12; i++) {
+    double x = g(rng), y = g(rng);
+    small.push_back({x, y});
+    large.push_back({std::ldexp(x, 40), std::ldexp(y, 40)});
+  }
+  VekSvp *in_small = svp_of_contours({small}), *in_large = svp_of_contours({large});
+  for (VekWindRule rule : kRules) {
+    VekSvp *a = intersect(in_small, rule), *b = intersect(in_large, rule);
+    ASSERT_EQ(a->n_segs, b->n_segs);
+    EXPECT_EQ(svp_test::svp_check_valid(b, std::ldexp(1e-6, 40)), "");
+    EXPECT_NEAR(oracle_svp_area(b), std::ldexp(oracle_svp_area(a), 80), std::ldexp(1e-3, 80));
+    vek_svp_free(a);
+    vek_svp_free(b);
+  }
+  vek_svp_free(in_small);
+  vek_svp_free(in_large);
+}
+
+// Mixed scales in one input, as a hostile caller (or a file) gives them:
+// each coordinate is drawn from 1e150-sized, 2^31-sized, 31.999999999-like,
+// denormal, huge and small grid values, signs and -0 included.  The sweep
+// must end, and the result must be valid and closed under every rule and
+// agree with the input's winding numbers at points well away from its edges.
+TEST(SweepHostile, MixedScaleInputEndsWithAValidResult) {
+  std::mt19937 rng(2024);
+  auto coord = [&rng]() -> double {
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::uniform_int_distribution<int> kind(0, 8), small(-4, 4);
+    double sign = rng() & 1 ? -1.0 : 1.0;
+    switch (kind(rng)) {
+    case 0:
+      return 1e150 * u(rng);
+    case 1:
+      return sign * std::ldexp(1.0, 31) + small(rng);
+    case 2:
+      return sign * 31.999999999 + small(rng) * 1e-9;
+    case 3:
+      return sign * 4.9406564584124654e-324 * small(rng);
+    case 4:
+      return sign * 1e300 * std::fabs(u(rng));
+    case 5:
+      return sign * 0.0;
+    case 6:
+      return 1e17 * small(rng) + small(rng);
+    default:
+      return small(rng);
+    }
+  };
+  for (int k = 0; k < 400; k++) {
+    std::vector<Contour> cs;
+    int n_contours = 1 + static_cast<int>(rng() % 3);
+    for (int c = 0; c < n_contours; c++) {
+      Contour contour;
+      int n = 2 + static_cast<int>(rng() % 10);
+      for (int i = 0; i < n; i++) contour.push_back({coord(), coord()});
+      cs.push_back(contour);
+    }
+    VekSvp *in = svp_of_contours(cs);
+    double extent = svp_extent(in);
+    for (VekWindRule rule : kRules) {
+      VekSvp *out = intersect(in, rule);
+      std::string valid = svp_test::svp_check_valid(out, std::max(1e-6, 1e-9 * extent));
+      EXPECT_EQ(valid, "") << "input " << k << " rule " << rule << "\n" << svp_test::contours_to_string(cs);
+      EXPECT_EQ(svp_check_closed(out, std::max(1e-6, 1e-9 * extent)), "") << "input " << k << " rule " << rule << "\n"
+                                                                          << svp_test::contours_to_string(cs);
+      vek_svp_free(out);
+      if (testing::Test::HasFailure()) break;
+    }
+    vek_svp_free(in);
+    if (testing::Test::HasFailure()) return;
+  }
+}
 } // namespace

@@ -108,6 +108,20 @@ TEST(SvpOps, SquaresWorkedCases) {
   for (VekSvp *r : {u, i, x, m, empty, sq, far, over, same}) vek_svp_free(r);
 }
 
+TEST(SvpOps, HorizontalEdgeWithAVertexInItsMiddle) {
+  // The triangle's top edge (0,0)-(4,0)-(8,0) has a vertex in its middle;
+  // cleaned, its second half was dropped and the triangle left open, so the
+  // operations with a bar through that edge lost most of their area.
+  const VekVpath tri[] = {{VEK_MOVETO, 0, 0}, {VEK_LINETO, 4, 0}, {VEK_LINETO, 8, 0},
+                          {VEK_LINETO, 0, 8}, {VEK_LINETO, 0, 0}, {VEK_END, 0, 0}};
+  VekSvp *a = clean(tri);
+  VekSvp *b = rect(5, -2, 6, 2);
+  ASSERT_NEAR(oracle_svp_area(a), 32, 1e-12);
+  expect_areas(a, b, {34, 2, 32, 30}, "triangle and bar");
+  vek_svp_free(a);
+  vek_svp_free(b);
+}
+
 TEST(SvpOps, MinusRestoresItsSecondArgument) {
   VekSvp *sq = rect(0, 0, 10, 10);
   std::vector<int> dirs;
