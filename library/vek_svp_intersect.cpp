@@ -402,6 +402,10 @@ static void vek_svp_intersect_free_blocks(VekIntersectCtx *ctx) {
 // arithmetic allows (see vek_svp_intersect_sweep).
 constexpr long long kBreakBudgetFactor = 8;
 
+// Tests beyond n^2 (n active records) that one record's crossing tests on
+// insertion may take (see vek_svp_intersect_insert_cross).
+constexpr long long kInsertTestsSlack = 8;
+
 // Starting room of a record's break point stack.
 constexpr int kStackInitialPoints = 4;
 
@@ -898,12 +902,16 @@ static inline int vek_svp_intersect_test_cross(VekIntersectCtx *ctx, VekActiveSe
 // cursors; a swap moves seg one place, and the cursor follows it.
 static void vek_svp_intersect_insert_cross(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *left = seg, *right = seg;
-  // Bound: each test swaps, moving a cursor one place outwards, or stops a
-  // side; a swap on the right restarts the left side from the record just
-  // passed.  Consistent tests thus stop within twice the active list's
-  // length; tests that rounding makes disagree could swap a pair back and
-  // forth, so the count of tests is capped at four times that length.
-  long long n_tests = 4 * static_cast<long long>(ctx->n_active) + 8;
+  // Bound: each test swaps or stops a side, and a stopped side restarts only
+  // after a swap (a swap on the right restarts the left side from the record
+  // just passed, which may then move left in turn).  With consistent tests
+  // every swap removes one pair out of order, so for n active records there
+  // are at most n (n - 1) / 2 swaps and n (n - 1) + 2 tests.  Records that
+  // coincide (duplicated contours) take that many: a cap linear in n left
+  // such records out of order, and output pieces crossed.  Tests that
+  // rounding makes disagree could swap a pair back and forth, so the count
+  // of tests is capped at kInsertTestsSlack more than n^2.
+  long long n_tests = static_cast<long long>(ctx->n_active) * ctx->n_active + kInsertTestsSlack;
   for (; n_tests > 0; n_tests--) {
     if (left != nullptr) {
       VekActiveSeg *leftc = left->left;

@@ -1264,4 +1264,68 @@ TEST(SweepHostile, MixedScaleInputEndsWithAValidResult) {
     if (testing::Test::HasFailure()) return;
   }
 }
+// A record entering among many coincident records (duplicated contours, or
+// an edge drawn back and forth) needs a crossing test for each pair out of
+// order; the tests were capped at four times the length of the active list,
+// which left records out of place, and output pieces crossed.
+TEST(SweepHostile, RecordEnteringAmongCoincidentRecordsIsSortedIntoPlace) {
+  // Found by fuzzing: a grid contour three times forward and twice reversed,
+  // plus one more forward copy; under non-zero (4,4)-(2.479,9.577) crossed
+  // (0,8)-(4,8).  The copies add up to twice the contour's winding, so the
+  // region is the contour's own (the path is not closed back to its start,
+  // as the fuzzer handed it over, so its boundary is open).
+  const std::vector<PathElem> c = {{0, 10, 8},  {3, 8, 8},   {3, 8, 8}, {3, 8, 8},   {3, 1, 10},
+                                   {3, 10, 14}, {3, 11, 15}, {3, 0, 8}, {3, 8, 0},   {3, 0, 8},
+                                   {3, 8, 8},   {3, 0, 0},   {3, 0, 0}, {3, 15, 15}, {3, 4, 15}};
+  std::vector<PathElem> rev(c.rbegin(), c.rend());
+  for (PathElem &e : rev) e.code = 3;
+  rev[0].code = 0;
+  std::vector<PathElem> all;
+  const std::vector<PathElem> *parts[] = {&c, &c, &rev, &c, &rev, &c};
+  for (const std::vector<PathElem> *part : parts) all.insert(all.end(), part->begin(), part->end());
+  VekVpath *vp_one = vpath_of(c), *vp_all = vpath_of(all);
+  VekSvp *one = vek_svp_from_vpath(vp_one), *many = vek_svp_from_vpath(vp_all);
+  VekSvp *want = intersect(one, VEK_WIND_RULE_NONZERO), *got = intersect(many, VEK_WIND_RULE_NONZERO);
+  EXPECT_EQ(svp_test::svp_check_valid(got, 1e-9), "");
+  EXPECT_NEAR(oracle_svp_area(got), oracle_svp_area(want), 1e-9);
+  for (VekSvp *s : {one, many, want, got}) vek_svp_free(s);
+  std::free(vp_one);
+  std::free(vp_all);
+
+  // An edge drawn back and forth five times (a zero-width sliver of ten
+  // coincident records) beside a self-intersecting contour whose edges cross
+  // it: in the union, (9.0786,7.3902)-(0,27) crossed (2.9732,12.3856)-(7.5,
+  // 23.25) by more than 3 units.  The sliver adds nothing, however often it
+  // is drawn.
+  const std::vector<PathElem> b = {{0, 5.250001, 8.750001},
+                                   {3, 8.7499999, -1e-6},
+                                   {3, 22.500000001, -19.75},
+                                   {3, 0, 5.250001},
+                                   {3, 7.500000000001, 23.250000000001},
+                                   {3, 0.5, 10},
+                                   {3, 10.74999, 0},
+                                   {3, 0, 0},
+                                   {3, 0, 26.9999999},
+                                   {3, 12.4999999, 0},
+                                   {3, 5.250001, 8.750001}};
+  VekVpath *vp_b = vpath_of(b);
+  VekSvp *sb = vek_svp_from_vpath(vp_b);
+  double area_once = 0;
+  for (int n : {1, 5}) {
+    std::vector<PathElem> a;
+    for (int k = 0; k < n; k++) a.insert(a.end(), {{0, 12, 5}, {3, 1, 14}, {3, 12, 5}});
+    VekVpath *vp_a = vpath_of(a);
+    VekSvp *sa = vek_svp_from_vpath(vp_a);
+    VekSvp *u = vek_svp_union(sa, sb);
+    EXPECT_EQ(svp_test::svp_check_valid(u, 1e-9), "") << n << " times";
+    EXPECT_EQ(svp_check_closed(u, 1e-9), "") << n << " times";
+    if (n == 1) area_once = oracle_svp_area(u);
+    EXPECT_NEAR(oracle_svp_area(u), area_once, 1e-9) << n << " times";
+    vek_svp_free(u);
+    vek_svp_free(sa);
+    std::free(vp_a);
+  }
+  vek_svp_free(sb);
+  std::free(vp_b);
+}
 } // namespace
