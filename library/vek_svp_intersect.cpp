@@ -356,6 +356,8 @@ struct VekIntersectCtx {
   VekActiveSeg *active_head;
   double y; // the current sweep line
   VekActiveSeg *horiz_first, *horiz_last;
+  bool horiz_moved;         // a key of a record in the commit list changed on this line
+  bool horiz_pending;       // records appended to the commit list, not yet put in order
   int in_curs;              // next input segment to enter
   VekPriPoint *free_points; // events to reuse
   VekPriBlock *blocks;      // every block of events, freed with the run
@@ -471,7 +473,12 @@ static inline bool horiz_after(const VekActiveSeg *p, const VekActiveSeg *q) {
 static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *place_right = nullptr;
   VekActiveSeg *place = ctx->horiz_last;
-  // Bound: the entries of the commit list.
+  // Bound: the entries of the commit list, which holds no record twice
+  // (vek_svp_intersect_add_horiz links only records without IN_HORIZ, and
+  // the flag stays set until the commit empties the list; the rebuild in
+  // vek_svp_intersect_horiz_sort starts from an empty list), so the walk
+  // ends whatever horiz_after answers.  After the lockstep scan it stops at
+  // once.
   while (place != nullptr && horiz_after(place, seg)) {
     place_right = place;
     place = place->horiz_left;
@@ -488,15 +495,76 @@ static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg
     place_right->horiz_left = seg;
 }
 
+// Puts records appended to the commit list in order: a stable sort, which
+// gives the list that linking each in turn would have built, as long as no
+// key has moved since (the keys are what linking compared).
+static void vek_svp_intersect_horiz_settle(VekIntersectCtx *ctx) {
+  if (!ctx->horiz_pending) return;
+  ctx->horiz_pending = false;
+  size_t n = 0;
+  bool sorted = true;
+  // Bound (all three loops): the entries of the commit list.
+  for (VekActiveSeg *p = ctx->horiz_first; p != nullptr; p = p->horiz_right) {
+    n++;
+    if (p->horiz_right != nullptr && horiz_after(p, p->horiz_right)) sorted = false;
+  }
+  if (sorted) return;
+  VekActiveSeg **recs = vek_new<VekActiveSeg *>(n);
+  size_t k = 0;
+  for (VekActiveSeg *p = ctx->horiz_first; p != nullptr; p = p->horiz_right) recs[k++] = p;
+  vek_merge_sort(recs, n, [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  for (size_t i = 0; i < n; i++) {
+    recs[i]->horiz_left = i > 0 ? recs[i - 1] : nullptr;
+    recs[i]->horiz_right = i + 1 < n ? recs[i + 1] : nullptr;
+  }
+  ctx->horiz_first = recs[0];
+  ctx->horiz_last = recs[n - 1];
+  std::free(recs);
+}
+
+// About to change a key (horiz_x, or b with a new piece) of seg: when seg is
+// in the commit list, the appended records are put in order first, and the
+// rest of the line links each record in place.
+static inline void vek_svp_intersect_horiz_key_moves(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  if (!(seg->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) || ctx->horiz_moved) return;
+  vek_svp_intersect_horiz_settle(ctx);
+  ctx->horiz_moved = true;
+}
+
+// Sets seg's horiz_x (see vek_svp_intersect_horiz_key_moves).
+static inline void vek_svp_intersect_set_horiz_x(VekIntersectCtx *ctx, VekActiveSeg *seg, double x) {
+  if (seg->horiz_x != x) vek_svp_intersect_horiz_key_moves(ctx, seg);
+  seg->horiz_x = x;
+}
+
 // Enters seg in the commit list, ordered by horiz_x and, for equal horiz_x,
 // by b descending; equal keys go right of the records already there.
+//
+// Until a key in the list moves, records are appended and put in order when
+// the list is next read (vek_svp_intersect_horiz_settle): a line with m
+// horizontal pieces, whose stubs and ends arrive in any x order, costs
+// m log m, where linking each in place cost up to m^2 / 2 (a stroke's round
+// joins of a huge width, flattened onto a few lines, took minutes).  After
+// a move each record is linked in place, as the order of the list then
+// depends on when each key moved.
 static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   if (seg->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) {
     vek_warn("*** attempt to put segment in horiz list twice\n");
     return;
   }
   seg->flags |= VEK_ACTIVE_FLAGS_IN_HORIZ;
-  vek_svp_intersect_horiz_link(ctx, seg);
+  if (ctx->horiz_moved) {
+    vek_svp_intersect_horiz_link(ctx, seg);
+    return;
+  }
+  seg->horiz_left = ctx->horiz_last;
+  seg->horiz_right = nullptr;
+  if (ctx->horiz_last != nullptr)
+    ctx->horiz_last->horiz_right = seg;
+  else
+    ctx->horiz_first = seg;
+  ctx->horiz_last = seg;
+  ctx->horiz_pending = true;
 }
 
 // Unlinks seg from the active list; seg's own links stay as they were.
@@ -624,7 +692,7 @@ static double vek_svp_intersect_break(VekIntersectCtx *ctx, VekActiveSeg *seg, d
   } else {
     seg->x[0] = x;
     seg->y0 = y;
-    seg->horiz_x = x;
+    vek_svp_intersect_set_horiz_x(ctx, seg, x);
     vek_svp_intersect_add_horiz(ctx, seg);
   }
   return x;
@@ -649,9 +717,10 @@ static VekActiveSeg *vek_svp_intersect_add_point(VekIntersectCtx *ctx, double x,
   double x_min = x, x_max = x;
   bool left_live = (break_flags & VEK_BREAK_LEFT) && left != nullptr;
   bool right_live = (break_flags & VEK_BREAK_RIGHT) && right != nullptr;
-  // Bound: twice the length of the active list.  Each pass cuts a record and
-  // moves that side's cursor outwards, or stops that side; a stopped side
-  // restarts only after a cut on the other.
+  // Bound: 2n + 2 passes for n active records, whatever the comparisons
+  // say.  Each pass cuts a record and moves that side's cursor one place
+  // outwards (never back), or stops that side; a stopped side restarts only
+  // after a cut on the other, so stops exceed moves by two at most.
   while (left_live || right_live) {
     if (left_live) {
       if (x <= greater_x(left) && y != left->y0 && y < left->y1 && line_at(left, x_min, y) < kEpsilonA) {
@@ -856,7 +925,7 @@ static int vek_svp_intersect_test_cross_full(VekIntersectCtx *ctx, VekActiveSeg 
         loser = left_seg;
       }
       loser->x[0] = winner->x[0];
-      loser->horiz_x = loser->x[0];
+      vek_svp_intersect_set_horiz_x(ctx, loser, loser->x[0]);
       loser->horiz_delta_wind += loser->delta_wind;
       winner->horiz_delta_wind -= loser->delta_wind;
       vek_svp_intersect_swap_crossing(ctx, left_seg, right_seg);
@@ -1001,9 +1070,12 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
   // Whether the record passed next faces a neighbour it was not tested
   // against.
   bool test = true;
-  // Bound: seg moves one place per pass, the record passed one place per
-  // swap of the inner loop, each in one direction: the square of the active
-  // list's length at most, its length on input without coincidences.
+  // Bound: each pass of the outer loop moves seg one place (a swap, never
+  // back) or ends it; each true test of the inner loop has swapped the
+  // record passed one place away from seg, on the side seg has left, and
+  // ends at the list's end.  So n passes and n^2 tests at most for n active
+  // records, whatever the tests answer; n passes on input without
+  // coincidences.
   if (x0 > x1) {
     for (VekActiveSeg *left = seg->left; left != nullptr; left = seg->left) {
       if (greater_x(left) <= x1) break;
@@ -1030,7 +1102,7 @@ static void vek_svp_intersect_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg, dou
 
   seg->x[0] = x1;
   seg->x[1] = x1;
-  seg->horiz_x = x1;
+  vek_svp_intersect_set_horiz_x(ctx, seg, x1);
   seg->flags &= ~VEK_ACTIVE_FLAGS_OUT;
   // Records that pass exactly through the piece's end are cut there, as at
   // the start of a segment.  Nothing else would cut them, yet the winding
@@ -1104,7 +1176,7 @@ static void vek_svp_intersect_process_intersection(VekIntersectCtx *ctx, VekActi
   seg->y1 = seg->stack[n_stack - 1].y;
   seg->x[0] = seg->stack[n_stack].x;
   seg->y0 = seg->stack[n_stack].y;
-  seg->horiz_x = seg->x[0];
+  vek_svp_intersect_set_horiz_x(ctx, seg, seg->x[0]);
   vek_svp_intersect_insert_line(ctx, seg);
 }
 
@@ -1128,7 +1200,9 @@ static void vek_svp_intersect_advance_cursor(VekIntersectCtx *ctx, VekActiveSeg 
     }
     vek_svp_intersect_free_point(ctx, pri_pt);
   } else {
-    seg->horiz_x = seg->x[1];
+    vek_svp_intersect_set_horiz_x(ctx, seg, seg->x[1]);
+    // The new piece's b is the other half of the commit list's key.
+    vek_svp_intersect_horiz_key_moves(ctx, seg);
     vek_svp_intersect_setup_seg(seg, pri_pt);
     vek_pri_insert(ctx->pq, pri_pt);
     vek_svp_intersect_insert_line(ctx, seg);
@@ -1178,6 +1252,7 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   VekActiveSeg *rest = ctx->horiz_first;
   ctx->horiz_first = nullptr;
   ctx->horiz_last = nullptr;
+  ctx->horiz_moved = false;
   while (rest != nullptr) {
     VekActiveSeg *seg = rest;
     rest = rest->horiz_right;
@@ -1279,6 +1354,7 @@ static int vek_svp_intersect_winding_between(VekIntersectCtx *ctx, VekActiveSeg 
 // lie anywhere); it is looked up when a horizontal piece starts there.
 static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   VekSvpWriter *out = ctx->out;
+  vek_svp_intersect_horiz_settle(ctx);
   vek_svp_intersect_horiz_level(ctx);
   vek_svp_intersect_horiz_sort(ctx);
   int winding_number = 0;
@@ -1330,6 +1406,8 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   }
   ctx->horiz_first = nullptr;
   ctx->horiz_last = nullptr;
+  ctx->horiz_moved = false;
+  ctx->horiz_pending = false;
 }
 
 namespace {
@@ -1395,6 +1473,8 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   ctx->active_head = nullptr;
   ctx->horiz_first = nullptr;
   ctx->horiz_last = nullptr;
+  ctx->horiz_moved = false;
+  ctx->horiz_pending = false;
   ctx->in_curs = 0;
   ctx->free_points = nullptr;
   ctx->blocks = nullptr;
@@ -1417,9 +1497,12 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   ctx->y = first_point->y;
   vek_pri_insert(ctx->pq, first_point);
 
-  // Bound: every event is an input point or a break point, and the break
-  // points are limited by max_breaks.  Each event's work is bounded by the
-  // loops it runs, named at each.
+  // Bound: input points + input segments + max_breaks events, whatever the
+  // comparisons say: the only events are the first point of each segment
+  // (one event, reused), a piece's lower end (one per input point) and
+  // break points, which vek_svp_intersect_push_pt alone queues and counts
+  // against max_breaks.  Each event's work is bounded by the loops it runs,
+  // named at each.
   while (!vek_pri_empty(ctx->pq)) {
     VekPriPoint *pri_point = vek_pri_choose(ctx->pq);
     VekActiveSeg *seg = static_cast<VekActiveSeg *>(pri_point->user_data);

@@ -268,7 +268,9 @@ struct Ctx {
     for (VekActiveSeg *s = ctx.active_head; s; s = s->right) v.push_back(s);
     return v;
   }
-  std::vector<VekActiveSeg *> horiz() const {
+  // The commit list as the commit reads it.
+  std::vector<VekActiveSeg *> horiz() {
+    vek_svp_intersect_horiz_settle(&ctx);
     std::vector<VekActiveSeg *> v;
     for (VekActiveSeg *s = ctx.horiz_first; s; s = s->horiz_right) v.push_back(s);
     return v;
@@ -1166,6 +1168,86 @@ TEST(SweepHostile, StrokeOfAPathFrom1e308Ends) {
   EXPECT_EQ(svp_test::svp_check_valid(out, 1e297), "");
   vek_svp_free(out);
   std::free(vp);
+}
+
+TEST(SweepHostile, StrokesFoundByFuzzingEndWithValidOutput) {
+  struct Case {
+    std::vector<PathElem> path;
+    VekStrokeJoin join;
+    int cap;
+    double width, miter_limit, flatness;
+    bool check_crossings; // off for an outline of some 10^5 points (a quadratic check)
+  };
+  const Case cases[] = {
+      // Round joins of width 1e11 around a point at (-1e308, -1.6e58): ran
+      // past the fuzzer's time limit.
+      {{{1, 0, 1},
+        {3, 0, 0},
+        {3, -1.64e-27, 94.11328125},
+        {3, -3.234375, -51.999999999},
+        {3, -1e308, -1.6277644209349456e58},
+        {3, -97, 0},
+        {3, 0, 0},
+        {3, -1, 0},
+        {3, 5.4265380580243207e-312, 100}},
+       VEK_JOIN_ROUND,
+       VEK_CAP_SQUARE,
+       1e11,
+       1e308,
+       14,
+       false},
+      // Round joins of width 7.8e118 about points within 121 of each other,
+      // beside a point at y = -1e300: at the working scale the joins lie on
+      // a few lines, one of them some 10^5 horizontal pieces long, and
+      // entering each piece's ends in the commit list in place took minutes.
+      {{{0, 26, 2147483648},
+        {3, -0.0, 1},
+        {3, 1, 2.4225123005699812e-266},
+        {3, 0, 0},
+        {3, 0, 8.3155006499579584e-304},
+        {3, 121, 121},
+        {3, 121, 121},
+        {3, 121, 121},
+        {3, 0, 0},
+        {3, 121, 121},
+        {3, 121, 121},
+        {3, 0, 0},
+        {3, 0, 0},
+        {3, 0, 0},
+        {3, 0, -4.9406564584124654e-324},
+        {3, 9.2114173137244458e-309, -1.0000000000000001e+300},
+        {3, 26, 2147483648}},
+       VEK_JOIN_ROUND,
+       VEK_CAP_BUTT,
+       -7.8084881813198242e+118,
+       0,
+       0.0625,
+       false},
+      // Miter joins and a cap value out of range over contours drawn forward
+      // and back through repeated points: the sweep put a record in the
+      // commit list twice, without end.
+      {{{0, 1, 13}, {3, 13, 10}, {3, 10, 4},  {3, 4, 13}, {3, 4, 9},  {3, 9, 3},  {3, 0, 4},  {3, 10, 10},
+        {3, 4, 1},  {3, 10, 1},  {3, 15, 11}, {3, 1, 13}, {1, 9, 9},  {3, 9, 9},  {3, 9, 9},  {3, 9, 15},
+        {3, 6, 0},  {3, 0, 0},   {3, 1, 0},   {3, 0, 11}, {3, 11, 4}, {3, 0, 13}, {1, 0, 13}, {3, 11, 4},
+        {3, 0, 11}, {3, 1, 0},   {3, 0, 0},   {3, 6, 0},  {3, 9, 15}, {3, 9, 9},  {3, 9, 9},  {3, 9, 9}},
+       VEK_JOIN_MITER,
+       256,
+       14,
+       123,
+       0.0625,
+       true},
+  };
+  for (size_t k = 0; k < sizeof cases / sizeof *cases; k++) {
+    const Case &c = cases[k];
+    VekVpath *vp = vpath_of(c.path);
+    VekSvp *out =
+        vek_svp_vpath_stroke(vp, c.join, static_cast<VekStrokeCap>(c.cap), c.width, c.miter_limit, c.flatness);
+    EXPECT_GT(out->n_segs, 0) << "case " << k;
+    EXPECT_EQ(svp_test::svp_check_valid(out, std::max(1e-6, 1e-9 * svp_extent(out)), c.check_crossings), "")
+        << "case " << k;
+    vek_svp_free(out);
+    std::free(vp);
+  }
 }
 
 TEST(SweepHostile, PiecesWhoseLengthOverflowsEnd) {
