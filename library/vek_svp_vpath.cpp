@@ -6,6 +6,7 @@
 #include "vek_svp_vpath.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "vek_misc_private.h"
 #include "vek_svp.h"
@@ -16,6 +17,8 @@ constexpr int kInitialSegs = 16;
 constexpr size_t kInitialPoints = 4;
 // At most this many points are allocated for a segment before it grows.
 constexpr size_t kMaxFirstPoints = 256;
+// Up to this many segments are sorted without an allocation.
+constexpr size_t kLocalSort = 16;
 
 void reverse_points(VekPoint *points, int n_points) {
   for (int i = 0; i < n_points / 2; i++) {
@@ -73,6 +76,65 @@ struct Builder {
   }
 };
 
+// A segment in the sort: its first point, and where it lies in the SVP.
+struct SortKey {
+  double y, x;
+  int seg;
+};
+
+// Whether segment a goes before segment b, as vek_svp_seg_compare(a, b) < 0
+// decides it: by first point (y, then x), then for a shared first point the
+// first piece that heads further left.  The same comparisons in the same
+// order, so NaNs and collinear first pieces (each smaller than the other)
+// come out as they do there.
+inline bool goes_before(const SortKey &a, const SortKey &b, const VekSvpSeg *segs) {
+  if (a.y > b.y) return false;
+  if (b.y > a.y) return true;
+  if (a.x > b.x) return false;
+  if (b.x > a.x) return true;
+  const VekPoint *ap = segs[a.seg].points, *bp = segs[b.seg].points;
+  double v = (ap[1].x - ap[0].x) * (bp[1].y - bp[0].y) - (ap[1].y - ap[0].y) * (bp[1].x - bp[0].x);
+  return !(v > 0);
+}
+
+// Sorts the segments exactly as vek_merge_sort with vek_svp_seg_compare
+// does (the same bottom-up merges and so the same comparisons, which fixes
+// the order even where the comparison is not a strict order), but merges
+// small keys with the first points at hand instead of whole records, and
+// moves each record once at the end.
+void sort_segments(VekSvp *svp) {
+  const size_t n = static_cast<size_t>(svp->n_segs);
+  if (n < 2) return;
+  VekSvpSeg *segs = svp->segs;
+  // A small shape's segments sort on the stack.
+  SortKey local_keys[2 * kLocalSort];
+  VekSvpSeg local_segs[kLocalSort];
+  const bool local = n <= kLocalSort;
+  SortKey *keys = local ? local_keys : vek_new<SortKey>(2 * n);
+  for (size_t i = 0; i < n; i++) keys[i] = {segs[i].points[0].y, segs[i].points[0].x, static_cast<int>(i)};
+  SortKey *src = keys, *dst = keys + n;
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      size_t mid = lo + width < n ? lo + width : n;
+      size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) dst[k++] = goes_before(src[j], src[i], segs) ? src[j++] : src[i++];
+      while (i < mid) dst[k++] = src[i++];
+      while (j < hi) dst[k++] = src[j++];
+    }
+    SortKey *t = src;
+    src = dst;
+    dst = t;
+  }
+  VekSvpSeg *sorted = local ? local_segs : vek_new<VekSvpSeg>(n);
+  for (size_t i = 0; i < n; i++) sorted[i] = segs[src[i].seg];
+  std::memcpy(segs, sorted, n * sizeof *segs);
+  if (!local) {
+    std::free(sorted);
+    std::free(keys);
+  }
+}
+
 } // namespace
 
 VekSvp *vek_svp_from_vpath(const VekVpath *vpath) {
@@ -107,7 +169,8 @@ VekSvp *vek_svp_from_vpath(const VekVpath *vpath) {
     std::free(b.points);
   // vek_svp_seg_compare never returns 0, so segments that start at one point
   // with collinear first pieces each compare below the other: a sort that
-  // tolerates such a comparison is needed.
-  vek_merge_sort(b.svp->segs, static_cast<size_t>(b.svp->n_segs), vek_svp_seg_compare);
+  // tolerates such a comparison is needed, and the order it gives them is
+  // the merge sort's.
+  sort_segments(b.svp);
   return b.svp;
 }

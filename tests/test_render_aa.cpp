@@ -511,3 +511,43 @@ TEST(RenderAARule, BadRuleWarnsAndCallsNothing) {
 }
 
 } // namespace
+
+// vek_svp_from_vpath sorts its segments as a merge sort under
+// vek_svp_seg_compare does, ties included: on a grid many segments share a
+// first point, some with collinear first pieces (each compares below the
+// other), and NaNs make comparisons false.  A path of one-edge subpaths
+// gives one segment per subpath, in path order, so the expected order is
+// that sort applied to the subpaths as written.
+TEST(SvpFromVpath, SortsLikeTheMergeSortOfTheComparison) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 300; trial++) {
+    const int n = 1 + static_cast<int>(rng() % (trial % 4 == 0 ? 300 : 12));
+    const int grid = 1 + static_cast<int>(rng() % 4);
+    std::vector<VekVpath> vp;
+    std::vector<std::vector<VekPoint>> pts;
+    std::vector<VekSvpSeg> want;
+    auto coord = [&] {
+      if (rng() % 150 == 0) return std::numeric_limits<double>::quiet_NaN();
+      return static_cast<double>(rng() % static_cast<unsigned>(grid));
+    };
+    for (int i = 0; i < n; i++) {
+      VekPoint a = {coord(), coord()}, b = {coord(), coord()};
+      vp.push_back({VEK_MOVETO, a.x, a.y});
+      vp.push_back({VEK_LINETO, b.x, b.y});
+      const bool down = b.y > a.y || (b.y == a.y && b.x > a.x);
+      pts.push_back(down ? std::vector<VekPoint>{a, b} : std::vector<VekPoint>{b, a});
+    }
+    vp.push_back({VEK_END, 0, 0});
+    for (auto &p : pts) want.push_back({2, 0, {}, p.data()});
+    vek_merge_sort(want.data(), want.size(), vek_svp_seg_compare);
+    VekSvp *svp = vek_svp_from_vpath(vp.data());
+    ASSERT_EQ(svp->n_segs, n);
+    for (int s = 0; s < n; s++) {
+      for (int k = 0; k < 2; k++) {
+        const VekPoint &got = svp->segs[s].points[k], &exp = want[static_cast<size_t>(s)].points[k];
+        ASSERT_EQ(std::memcmp(&got, &exp, sizeof got), 0) << "trial " << trial << " segment " << s;
+      }
+    }
+    vek_svp_free(svp);
+  }
+}
