@@ -129,8 +129,9 @@ case "$job" in
     need_fuzz_packages
     command -v dpkg >/dev/null 2>&1 && need_packages
     # shellcheck disable=SC2086
+    # Tools stay configured: fuzz targets may link libraries built there.
     CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVEK_BUILD_FUZZ=ON -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_BENCH=OFF \
-      -DVEK_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
+      -DVEK_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
     cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)"
     run_fuzz_targets "$seconds"
     ;;

@@ -92,7 +92,9 @@ VekSvp *hand_made_svp(fuzz::Reader &r) {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The tolerance equality of outline extraction.
+// The tolerance equality of outline extraction, current point a against an
+// end point b, in the library's order (the rounding of a +- 1e-6 makes it
+// asymmetric).
 bool equal_within(VekPoint a, VekPoint b) {
   return !(a.y - 1e-6 > b.y) && !(b.y > a.y + 1e-6) && !(a.x - 1e-6 > b.x) && !(b.x > a.x + 1e-6);
 }
@@ -149,7 +151,7 @@ void check_outline(const VekSvp *svp) {
       std::vector<char> seen;
       auto augment = [&](auto &self, int e) -> bool {
         for (size_t c = 0; c < cand.size(); c++) {
-          if (seen[c] || !equal_within(cand[c], starts[e])) continue;
+          if (seen[c] || !equal_within(starts[e], cand[c])) continue;
           seen[c] = 1;
           if (owner[c] < 0 || self(self, owner[c])) {
             owner[c] = e;

@@ -90,7 +90,7 @@ void check_renderers(fuzz::Reader &r, const VekSvp *svp, Window w) {
     uint8_t mode = r.u8() % 3;
     VekAlphaGamma *ag = nullptr;
     if (bpp == 3 && mode == 0) {
-      if (r.u8() < 64) ag = vek_alphagamma_new(r.range(1, 37) / 10.0);
+      if (r.u8() < 64) ag = vek_alphagamma_new(fuzz::gamma(r));
       vek_rgb_svp_aa(svp, w.x0, w.y0, w.x1, w.y1, r.u32() & 0xffffff, r.u32() & 0xffffff, buf.data(), stride, ag);
     } else if (bpp == 3) {
       vek_rgb_svp_alpha(svp, w.x0, w.y0, w.x1, w.y1, r.u32(), buf.data(), stride);

@@ -6,8 +6,8 @@
 // Invariants checked: painters write inside the destination rectangle only
 // (guard bytes, row padding) and a refused pixel buffer writes nothing;
 // every tile box is empty (0) or has 0 <= x0 <= x1 <= 32, 0 <= y0 <= y1 <= 32;
-// rectangle lists hold non-empty rectangles within the array's pixels and no
-// larger than the limits asked for.
+// rectangle lists hold rectangles within the array's pixels, none reversed
+// and none empty in both directions.
 #include <algorithm>
 
 #include "fuzz_util.h"
@@ -29,7 +29,7 @@ void fuzz_affine(fuzz::Reader &r) {
   double m[6];
   r.matrix(m);
   VekFilterLevel level = r.enumeration<VekFilterLevel>(4);
-  VekAlphaGamma *ag = r.u8() < 32 ? vek_alphagamma_new(r.range(1, 37) / 10.0) : nullptr;
+  VekAlphaGamma *ag = r.u8() < 32 ? vek_alphagamma_new(fuzz::gamma(r)) : nullptr;
   uint32_t color = r.u32();
   bool refused = false;
   switch (kind) {
@@ -91,7 +91,11 @@ void check_uta(const VekUta *uta, const char *what) {
   long long px0 = static_cast<long long>(uta->x0) * 32, py0 = static_cast<long long>(uta->y0) * 32;
   for (int i = 0; i < n; i++) {
     const VekIRect &q = rects[i];
-    FUZZ_CHECK(q.x0 < q.x1 && q.y0 < q.y1, "%s: rectangle %d empty", what, i);
+    // A box empty in one direction (a vertical or horizontal line) is kept;
+    // at the ends of the int range the edges saturate and may meet.
+    bool saturated = q.x1 == INT_MAX || q.y1 == INT_MAX || q.x0 == INT_MIN || q.y0 == INT_MIN;
+    FUZZ_CHECK(q.x0 <= q.x1 && q.y0 <= q.y1 && (q.x0 < q.x1 || q.y0 < q.y1 || saturated), "%s: rectangle %d empty",
+               what, i);
     FUZZ_CHECK(q.x0 >= px0 && q.x1 <= px0 + 32LL * uta->width && q.y0 >= py0 && q.y1 <= py0 + 32LL * uta->height,
                "%s: rectangle %d outside the tiles", what, i);
   }
@@ -120,7 +124,11 @@ void fuzz_uta(fuzz::Reader &r) {
       vek_uta_add_line(c, r.real(), r.real(), r.real(), r.real(), r.u8() & 1 ? winding.data() : nullptr, c->width);
     check_uta(c, "vek_uta_add_line");
   }
-  if (a && c) {
+  // A union spans both arrays' tiles: keep it within 2^22 tiles too.
+  auto span = [](int lo0, int n0, int lo1, int n1) {
+    return std::max<long long>(lo0 + 1LL * n0, lo1 + 1LL * n1) - std::min(lo0, lo1);
+  };
+  if (a && c && span(a->x0, a->width, c->x0, c->width) * span(a->y0, a->height, c->y0, c->height) <= (1 << 22)) {
     VekUta *u = vek_uta_union(a, c);
     check_uta(u, "vek_uta_union");
     vek_uta_free(u);

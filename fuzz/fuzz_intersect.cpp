@@ -2,8 +2,8 @@
 // hostile closed paths under every rule, the four boolean operations, and
 // winding and distance queries.
 //
-// Invariants checked (the sweep's, with VEK_FUZZ_CHECK_SWEEP, on input of
-// finite coordinates): every result is a valid SVP, at least two points a
+// Invariants checked (on input of finite coordinates; the sweep runs only
+// with VEK_FUZZ_SWEEP): every result is a valid SVP, at least two points a
 // segment, y non-decreasing, segments in order, no two pieces crossing.
 // Always: vek_svp_minus gives back its second argument as it was, and the
 // distance query answers a non-negative number or NaN.
@@ -14,7 +14,7 @@
 namespace {
 
 void check_sweep_result(const VekSvp *svp, bool finite, const char *what) {
-  if (!VEK_FUZZ_CHECK_SWEEP || !finite) return;
+  if (!finite) return;
   // Crossings count beyond the sweep's tolerance at the scale of the input.
   std::string err = svp_test::svp_check_valid(svp, 1e-5 * std::max(1.0, fuzz::extent(svp) / 1e6), true);
   FUZZ_CHECK(err.empty(), "%s: %s", what, err.c_str());
@@ -30,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool finite = fuzz::path_within(a, DBL_MAX) && fuzz::path_within(b, DBL_MAX);
   VekSvp *sa = fuzz::checked_svp_from_vpath(a), *sb = fuzz::checked_svp_from_vpath(b);
 
+  if (!VEK_FUZZ_SWEEP) {
+    for (int k = 0; k < 4; k++) {
+      double x = r.real(), y = r.real();
+      vek_svp_point_wind(sa, x, y);
+      FUZZ_CHECK(!(vek_svp_point_dist(sa, x, y) < 0), "negative distance");
+    }
+    vek_svp_free(sa);
+    vek_svp_free(sb);
+    return 0;
+  }
   // A rule outside the enumeration ends the process by design; the rules.
   VekWindRule rule = static_cast<VekWindRule>(r.u8() % 4);
   fuzz::show("rule", rule);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Guarded dest(static_cast<size_t>(stride * std::max(height, 0)), 0x77);
   std::vector<uint8_t> before(dest.data(), dest.data() + dest.size());
 
-  VekAlphaGamma *ag = r.u8() < 32 ? vek_alphagamma_new(r.range(1, 37) / 10.0) : nullptr;
+  VekAlphaGamma *ag = r.u8() < 32 ? vek_alphagamma_new(fuzz::gamma(r)) : nullptr;
   VekRender *render =
       vek_render_new(x0, y0, x0 + width, y0 + height, dest.data(), static_cast<int>(stride), n_chan, depth, alpha, ag);
   std::vector<std::vector<VekVpath>> paths;
@@ -102,7 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         vek_render_mask(render, mx0, my0, mx0 + mw, my0 + mh, masks.back().data(), mstride);
       }
     }
+    // Without an image source (none given, or a gradient refused) invoke
+    // warns and leaves the render to the caller.
+    bool has_image = render->image_source != nullptr;
     vek_render_invoke(render);
+    if (!has_image) vek_render_free(render);
   }
   vek_alphagamma_free(ag);
   for (VekSvp *s : svps) vek_svp_free(s);

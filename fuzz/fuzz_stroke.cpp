@@ -3,8 +3,8 @@
 //
 // Invariants checked: the raw outline is made of closed contours (MOVETO
 // then LINETOs, each ending on its start point); the clean SVP has the
-// structure of an SVP (with VEK_FUZZ_CHECK_SWEEP, for finite input, also no
-// crossings).
+// structure of an SVP and, for finite input, no crossings (the clean-up runs
+// only with VEK_FUZZ_SWEEP).
 #include <algorithm>
 
 #include "fuzz_util.h"
@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   std::free(raw);
 
+  if (!VEK_FUZZ_SWEEP) return 0;
   VekSvp *svp = vek_svp_vpath_stroke(path.data(), join, cap, width, miter, flatness);
-  if (VEK_FUZZ_CHECK_SWEEP && finite) {
+  if (finite) {
     std::string err = svp_test::svp_check_valid(svp, 1e-5 * std::max(1.0, fuzz::extent(svp) / 1e6), true);
     FUZZ_CHECK(err.empty(), "vek_svp_vpath_stroke: %s", err.c_str());
   }

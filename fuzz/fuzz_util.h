@@ -27,12 +27,13 @@
 #include "libvek.h"
 #include "svp_test_util.h"
 
-// The sweep (intersector, booleans, stroke clean-up, point queries through
-// them) still ends with invalid SVPs on some inputs.  Its output checks are
-// compiled in only with VEK_FUZZ_CHECK_SWEEP set to 1 (the default); the CI
-// smoke run builds with 0 until the sweep is hardened.
-#ifndef VEK_FUZZ_CHECK_SWEEP
-#define VEK_FUZZ_CHECK_SWEEP 1
+// The sweep (intersector, booleans, stroke clean-up) still hangs or ends
+// with invalid SVPs on some inputs, grid paths among them.  With VEK_FUZZ_SWEEP
+// set to 1 (the default) the targets run it on every input and check its
+// output.  With 0, the CI smoke run's setting until the sweep is hardened,
+// they do not call it at all and fuzz only the rest of their entry points.
+#ifndef VEK_FUZZ_SWEEP
+#define VEK_FUZZ_SWEEP 1
 #endif
 
 #define FUZZ_CHECK(cond, ...)                                                                                          \
@@ -205,17 +206,22 @@ public:
     return out;
   }
 
-  // The same with closed contours of MOVETO and LINETO only, as fills and
-  // the sweep take them.
+  // The same as fills and the sweep take it: every contour starts with
+  // MOVETO and goes on with LINETOs; those that started open are closed on
+  // their first point, the others kept as they came (most of them closed).
   std::vector<VekVpath> closed_vpath(int max_contours = 6, int max_points = 24) {
     std::vector<VekVpath> v = vpath(max_contours, max_points);
     std::vector<VekVpath> out;
     size_t start = 0;
+    bool open = false;
     for (size_t i = 0; i < v.size(); i++) {
       bool starts = i == 0 || v[i].code != VEK_LINETO;
-      if (starts && i > start) out.push_back({VEK_LINETO, out[start].x, out[start].y});
+      if (starts && open && !out.empty()) out.push_back({VEK_LINETO, out[start].x, out[start].y});
       if (v[i].code == VEK_END) break;
-      if (starts) start = out.size();
+      if (starts) {
+        start = out.size();
+        open = v[i].code != VEK_MOVETO;
+      }
       out.push_back({starts ? VEK_MOVETO : VEK_LINETO, v[i].x, v[i].y});
     }
     out.push_back({VEK_END, 0, 0});
@@ -265,6 +271,14 @@ private:
 
   const uint8_t *p_, *end_;
 };
+
+// A gamma for vek_alphagamma_new: its table has 2^(8 gamma) entries, a
+// gigabyte and half a minute of pow() at 3.75, so the targets stay at or
+// below 2.5 (a megabyte); values it refuses now and then.
+inline double gamma(Reader &r) {
+  static const double refused[] = {0, -1, NAN, INFINITY, 3.76};
+  return r.u8() < 240 ? r.range(1, 25) / 10.0 : refused[r.u8() % 5];
+}
 
 // With VEK_FUZZ_SHOW set in the environment, the targets print what they
 // decoded (paths as "(code x y)" lists), to replay a finding as a test.

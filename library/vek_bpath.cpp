@@ -21,7 +21,7 @@ void map_point(double *x, double *y, const double matrix[6]) {
 
 VekBpath *vek_bpath_affine_transform(const VekBpath *src, const double matrix[6]) {
   int n = 0;
-  while (src[n].code != VEK_END) n++;
+  while (src[n].code != VEK_END) n++; // bound: the array ends with VEK_END
   VekBpath *dst = vek_new<VekBpath>(static_cast<size_t>(n) + 1);
   for (int i = 0; i < n; i++) {
     const VekBpath &s = src[i];

@@ -246,6 +246,8 @@ void vek_render_gradient_linear_render_8(VekRenderCallback *self, VekRender *ren
 
   uint8_t *out = render->image_row;
   int remaining = render->x1 - render->x0;
+  // Bound: every pass paints a run of length >= 1 (NaN lengths take the whole
+  // rest), so at most x1 - x0 passes.
   while (remaining > 0) {
     uint8_t start_color[4], end_color[4];
     calc_color_at(stops, n_stops, spread, pos, offset_fraction, step > -EPSILON, ix, start_color);

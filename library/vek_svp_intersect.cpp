@@ -1177,8 +1177,22 @@ static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
   }
 }
 
-// Writes out the stretch of the active list around curs whose records have
-// horiz_x == x: from the winding number left of it, each record gets its
+// Whether r was entered in the commit list on this line at x.  The horiz_x
+// of a record not entered is that of an earlier line, and may equal x by
+// chance (a record cut at x on an earlier line); such a record does not lie
+// at x now and must not join the stretch:
+//
+//   y0   - - -R- - - - -    R was cut at x on the line y0 (its horiz_x
+//            /   A  B       is x); on the line y, A and B cross at x
+//           /     \/        beside R, whose horiz_x still reads x.
+//   y    - / - - -X- - -
+//
+static inline bool entered_at(const VekActiveSeg *r, double x) {
+  return (r->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) && r->horiz_x == x;
+}
+
+// Writes out the stretch of the active list around curs whose records were
+// entered on this line with horiz_x == x: from the winding number left of it, each record gets its
 // wind_left, and one whose winding changed (or that has no output yet, or
 // was CROSSED) starts a new output segment at (x, y).  Returns the winding
 // number right of the stretch.  The records handled are marked so by
@@ -1200,9 +1214,9 @@ static int vek_svp_intersect_commit_run(VekIntersectCtx *ctx, VekActiveSeg *curs
   // The leftmost active record at x, and the winding number left of it.
   VekActiveSeg *left;
   // Bound (both loops): the records at x.
-  for (left = curs->left; left != nullptr && left->horiz_x == x; left = curs->left) curs = left;
+  for (left = curs->left; left != nullptr && entered_at(left, x); left = curs->left) curs = left;
   int winding_number = left != nullptr ? left->wind_left + left->delta_wind : 0;
-  for (; curs != nullptr && curs->horiz_x == x; curs = curs->right) {
+  for (; curs != nullptr && entered_at(curs, x); curs = curs->right) {
     if (!(curs->flags & VEK_ACTIVE_FLAGS_OUT) || curs->wind_left != winding_number ||
         (curs->flags & VEK_ACTIVE_FLAGS_CROSSED)) {
       if (curs->flags & VEK_ACTIVE_FLAGS_OUT) {
@@ -1237,7 +1251,7 @@ static int vek_svp_intersect_winding_between(VekIntersectCtx *ctx, VekActiveSeg 
   if (from != nullptr && from->horiz_x == x) {
     VekActiveSeg *left = from->left;
     // Bound: the records left of `from` in the active list.
-    while (left != nullptr && left->horiz_x == x) left = left->left;
+    while (left != nullptr && entered_at(left, x)) left = left->left;
     return left != nullptr ? left->wind_left + left->delta_wind : 0;
   }
   int winding_number = 0;
@@ -1450,9 +1464,10 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
 // One more degeneracy needs no scale to appear: a piece that rises by a few
 // ulps (or by a subnormal) has almost no doubles between its ends' y, so a
 // record crossing it cannot be cut where it crosses.  Within kSweepRange,
-// distinct y values closer than kYMerge are therefore swept as one (the
-// smallest of each cluster, so every point moves by less than kYMerge and
-// y keeps its order); input without such values is swept untouched.
+// when some piece rises by less than kYMerge, distinct y values closer than
+// kYMerge are swept as one (the smallest of each cluster, so every point
+// moves by less than kYMerge and y keeps its order); input without such a
+// piece is swept untouched.
 
 namespace {
 
@@ -1534,6 +1549,18 @@ double vek_svp_intersect_snap(double v, int exp) {
 // nothing to free) when no two are that close.  Otherwise free ys alone
 // (rep lives in the same block).
 double *vek_svp_intersect_y_merge(const VekSvp *in, int *n, double **rep) {
+  // Only a piece rising by less than kYMerge needs the merge: without one,
+  // nothing is sorted (the sort would cost a tenth of a sweep with few
+  // crossings).
+  bool flat = false;
+  for (int i = 0; i < in->n_segs && !flat; i++) {
+    const VekPoint *pts = in->segs[i].points;
+    for (int j = 1; j < in->segs[i].n_points && !flat; j++) {
+      double dy = pts[j].y - pts[j - 1].y;
+      flat = dy > 0 && dy < kYMerge;
+    }
+  }
+  if (!flat) return nullptr;
   size_t n_points = 0;
   for (int i = 0; i < in->n_segs; i++) n_points += static_cast<size_t>(in->segs[i].n_points);
   double *ys = vek_new<double>(2 * n_points);

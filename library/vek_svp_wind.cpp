@@ -260,7 +260,22 @@ struct Uncross {
   VekSvp *out;
   int n_segs_max;
   int *n_points_max;
+  long long crossings_left; // crossing points that may still be recorded
 };
+
+// Bounds of the uncrossing sweep.  Every pass of its loop moves at least one
+// active segment to its next point (the one that set the sweep line) or
+// enters a segment, so it makes at most (input points + crossing points
+// recorded) passes.  Two straight pieces cross at most once, and the pieces
+// of the sweep are parts of the input's P pieces, so P^2 crossing points
+// cover every real crossing; more could only be the same crossings found
+// again through rounding.  Past that budget none are recorded (the output
+// may then cross itself), and the sweep ends whatever its comparisons say.
+long long crossing_budget(const VekSvp *vp) {
+  long long pieces = 0;
+  for (int i = 0; i < vp->n_segs; i++) pieces += vp->segs[i].n_points > 1 ? vp->segs[i].n_points - 1 : 0;
+  return pieces > (1LL << 31) ? 1LL << 62 : pieces * pieces;
+}
 
 bool finished(const Uncross &w, int seg) { return w.cursor[seg] == w.vp->segs[seg].n_points - 1; }
 
@@ -281,6 +296,11 @@ void insert_ip(Uncross &w, int seg_i, VekPoint ip) {
     w.ips[seg_i] = vek_renew(w.ips[seg_i], static_cast<size_t>(w.n_ips_max[seg_i]));
   }
   VekPoint *ips = w.ips[seg_i];
+  // The same crossing computed from two pairs of (nearly) coincident pieces
+  // can differ in the last bits of y; one may then lie above the point the
+  // segment has already reached.  It is taken on the current point's y, so
+  // that the output never runs upwards.
+  if (ip.y < ips[0].y) ip.y = ips[0].y;
   int k = 1;
   while (k < n && ips[k].y <= ip.y) k++;
   std::memmove(ips + k + 1, ips + k, static_cast<size_t>(n - k) * sizeof(VekPoint));
@@ -294,9 +314,10 @@ void insert_ip(Uncross &w, int seg_i, VekPoint ip) {
 void intersect_neighbors(Uncross &w, int i) {
   int l = w.active_segs[i - 1];
   int r = w.active_segs[i];
-  if (!has_next_point(w, l) || !has_next_point(w, r)) return;
+  if (!has_next_point(w, l) || !has_next_point(w, r) || w.crossings_left <= 0) return;
   VekPoint ip;
   if (intersect_lines(w.ips[l][0], next_point(w, l), w.ips[r][0], next_point(w, r), &ip)) {
+    w.crossings_left--;
     insert_ip(w, l, ip);
     insert_ip(w, r, ip);
   }
@@ -508,8 +529,10 @@ VekSvp *vek_svp_uncross(const VekSvp *vp) {
   w.out = out;
   w.n_segs_max = kInitialSegs;
   w.n_points_max = vek_new<int>(kInitialSegs);
+  w.crossings_left = crossing_budget(vp);
 
   double y = vp->segs[next].points[0].y;
+  // At most (input points + crossing budget) passes: see crossing_budget.
   while (next < vp->n_segs || w.n_active > 0) {
     uncross_leave(w, y);
     while (next < vp->n_segs && vp->segs[next].points[0].y == y) {
@@ -557,6 +580,8 @@ VekSvp *vek_svp_rewind_uncrossed(const VekSvp *vp, VekWindRule rule) {
   int n_active = 0;
 
   double y = vp->segs[next].points[0].y;
+  // Every pass enters a segment or moves the cursor of the segment that set
+  // the sweep line: at most (input points) passes.
   while (next < vp->n_segs || n_active > 0) {
     // Leaving: segments whose last point lies on the line.
     int kept = 0;

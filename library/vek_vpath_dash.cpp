@@ -97,6 +97,11 @@ DashState starting_state(const VekVpathDash *dash) {
   double cycle = dash->n_lengths % 2 ? 2 * sum : sum;
   double cycle_steps = dash->n_lengths % 2 ? 2.0 * dash->n_lengths : dash->n_lengths;
   if (s.phase / cycle * cycle_steps > kMaxLoopSteps) s.phase = std::fmod(s.phase, cycle);
+  // Bound: a cycle of steps lowers phase by its entries, all but those below
+  // half an ulp of phase; if every entry were that small, phase / cycle
+  // would exceed 2^53 / n_lengths and the fmod above would have run.  So
+  // each cycle lowers phase by at least about sum / (2 n_lengths), and the
+  // loop takes at most about 2 * kMaxLoopSteps * n_lengths steps.
   while (s.phase >= dash->lengths[s.index]) {
     s.on = !s.on;
     s.phase -= dash->lengths[s.index];

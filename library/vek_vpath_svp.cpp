@@ -150,7 +150,8 @@ uint64_t cell_hash(int64_t cx, int64_t cy) {
 }
 
 // The slot of cell (cx, cy): the one holding it, or the free one where it
-// would go.
+// would go.  Bound: the table is at most half full, so the probe meets a free
+// slot within its n_slots entries.
 int *cell_slot(const Grid &g, int64_t cx, int64_t cy) {
   for (uint64_t i = cell_hash(cx, cy) & g.mask;; i = (i + 1) & g.mask) {
     int *slot = &g.slots[i];
@@ -243,6 +244,8 @@ VekVpath *from_svp(const VekSvp *svp, bool allow_index) {
   int first_free = 0; // no record before it has an unvisited segment
   double x = 0, y = 0;
   bool starting = true;
+  // Bound: every pass marks one more segment visited or ends the loop, so at
+  // most n_segs + 1 passes.
   for (;;) {
     int j = -1;
     if (!starting) {

@@ -1113,6 +1113,24 @@ TEST(SweepHostile, EdgeThatRisesByAFewUlpsIsSweptAsHorizontal) {
   }
 }
 
+TEST(SweepHostile, RecordWhoseOldTopHasTheCrossingsXStaysOutOfItsRun) {
+  // Found by fuzzing.  (9,2)-(13,6) is cut at (10, 3), where (1,0)-(10,3)
+  // ends; lower down (1,0)-(14,8) crosses (10,3)-(10,6) at x = 10, beside it.
+  // The commit took it into that crossing's run by its top's x of the
+  // earlier line, gave its output a point at (10, 5.54), 2.5 left of where it
+  // runs, and the piece crossed (1,0)-(10,3).
+  VekVpath *vp =
+      vpath_of({{0, 10, 10}, {3, 13, 6}, {3, 9, 2}, {0, 10, 6}, {3, 10, 3}, {3, 1, 0}, {3, 14, 8}, {3, 0, 1}});
+  VekSvp *in = vek_svp_from_vpath(vp);
+  for (VekWindRule rule : kRules) {
+    VekSvp *out = intersect(in, rule);
+    EXPECT_EQ(svp_test::svp_check_valid(out), "") << "rule " << rule;
+    vek_svp_free(out);
+  }
+  vek_svp_free(in);
+  std::free(vp);
+}
+
 TEST(SweepHostile, StrokeOfAHugeWidthEnds) {
   // Round joins and caps of width 2e100 with flatness 1e97 over a small
   // path: the raw outline's pieces cross at angles that made the sweep hang.
@@ -1130,6 +1148,24 @@ TEST(SweepHostile, StrokeOfAHugeWidthEnds) {
   EXPECT_EQ(svp_test::svp_check_valid(out, 1e291), "");
   vek_svp_free(out);
   std::free(walk);
+}
+
+TEST(SweepHostile, StrokeOfAPathFrom1e308Ends) {
+  // Found by fuzzing the stroke: a closed path from (0, -1e308) through a
+  // small figure repeated eight times, miter joins with a limit of 0.0625:
+  // the sweep put a record in the commit list twice, again and again,
+  // without end.
+  std::vector<PathElem> path = {{0, 0, -1e308}};
+  for (int k = 0; k < 8; k++)
+    for (VekPoint p : {VekPoint{0, 100}, VekPoint{0, 122}, VekPoint{122, 1}, VekPoint{0, 1e-5}, VekPoint{32, 32},
+                       VekPoint{32, 32}, VekPoint{32, 0}, VekPoint{0, 0}})
+      path.push_back({3, p.x, p.y});
+  path.push_back({3, 0, -1e308});
+  VekVpath *vp = vpath_of(path);
+  VekSvp *out = vek_svp_vpath_stroke(vp, VEK_JOIN_MITER, VEK_CAP_BUTT, 0.0625, 0.0625, 0.0625);
+  EXPECT_EQ(svp_test::svp_check_valid(out, 1e297), "");
+  vek_svp_free(out);
+  std::free(vp);
 }
 
 TEST(SweepHostile, PiecesWhoseLengthOverflowsEnd) {

@@ -224,17 +224,24 @@ TEST(LegacyHelpers, XOrderMessages) {
 TEST(LegacyHelpers, InsertIpKeepsEntryZeroAndOrdersByY) {
   int n_ips = 1, n_ips_max = 1;
   VekPoint *ips = vek_new<VekPoint>(1);
-  ips[0] = {0, 100}; // the current point; never moves even if above the rest
+  ips[0] = {0, 0}; // the current point; never moves
   Uncross w{};
   w.n_ips = &n_ips;
   w.n_ips_max = &n_ips_max;
   w.ips = &ips;
-  VekPoint adds[] = {{1, 5}, {2, 3}, {3, 5}, {4, 1}, {5, 9}};
+  // The last one lies above the current point (the same crossing computed
+  // from another pair, a few ulps off): it is taken on the current y, so the
+  // segment never runs upwards.
+  VekPoint adds[] = {{1, 5}, {2, 3}, {3, 5}, {4, 1}, {5, 9}, {6, -1e-15}};
   for (VekPoint p : adds) insert_ip(w, 0, p);
-  EXPECT_EQ(n_ips, 6);
+  EXPECT_EQ(n_ips, 7);
   EXPECT_EQ(n_ips_max, 8);
-  double xs[] = {0, 4, 2, 1, 3, 5}; // equal y in order of arrival
-  for (int i = 0; i < 6; i++) EXPECT_EQ(ips[i].x, xs[i]) << i;
+  double xs[] = {0, 6, 4, 2, 1, 3, 5}; // equal y in order of arrival
+  double ys[] = {0, 0, 1, 3, 5, 5, 9};
+  for (int i = 0; i < 7; i++) {
+    EXPECT_EQ(ips[i].x, xs[i]) << i;
+    EXPECT_EQ(ips[i].y, ys[i]) << i;
+  }
   std::free(ips);
 }
 
@@ -400,12 +407,22 @@ TEST(Uncross, FuzzFindingsGiveValidSvps) {
       {{1e-5, 0}, {0, 0}, {-88, 0}},
       {{2.2250738585072014e-308, 2.2250738585072014e-308}, {-1e308, 2.2250738585072014e-308}, {-1, 1.34e154}, {0, 0}},
   };
-  for (const auto &c : cases) {
-    VekSvp *svp = svp_of_contours({c});
+  // Twice two coincident contours, the second reversed: the crossing at
+  // (5.8333, 6.1667) came out of different pairs a few ulps apart and one
+  // segment went back up to the higher copy.
+  std::vector<VekPoint> a = {{11, 11}, {11, 11}, {1, 11}, {11, 10}, {11, 0}, {15, 7}, {5, 2},
+                             {7, 12},  {11, 1},  {1, 11}, {11, 11}, {1, 10}};
+  std::vector<VekPoint> b = {{1, 10}, {11, 11}, {1, 11}, {11, 1}, {7, 12}, {5, 2},
+                             {15, 7}, {11, 0},  {11, 10}, {1, 11}, {11, 11}, {11, 11}};
+  std::vector<std::vector<VekPoint>> coincident = {a, b, a, b};
+  std::vector<std::vector<svp_test::Contour>> inputs = {coincident};
+  for (const auto &c : cases) inputs.push_back({c});
+  for (const auto &cs : inputs) {
+    VekSvp *svp = svp_of_contours(cs);
     std::string out, err;
     VekSvp *uncrossed = nullptr;
     captured([&] { uncrossed = vek_svp_uncross(svp); }, &out, &err);
-    EXPECT_EQ(svp_test::svp_check_valid(uncrossed, 1e-6, false), "") << svp_test::contours_to_string({c});
+    EXPECT_EQ(svp_test::svp_check_valid(uncrossed, 1e-6, false), "") << svp_test::contours_to_string(cs);
     vek_svp_free(uncrossed);
     vek_svp_free(svp);
   }

@@ -73,7 +73,7 @@ public:
   // --- paint_server.cpp ---
   // Resolves fill or stroke paint for a node whose geometry has bounding box `bbox` (user units,
   // absent for an empty one) in viewport `vp`.
-  Paint resolve_paint(const PaintSpec &spec, double opacity, const ComputedStyle &style,
+  Paint resolve_paint(const PaintSpec &paint_spec, double opacity, const ComputedStyle &style,
                       const std::optional<Rect> &bbox, const Viewport &vp);
 
   // The stops of one gradient element (its own stop children), resolved once per file.

@@ -33,14 +33,14 @@ std::string read_name(std::string_view s, size_t *i) {
   return std::string(s.substr(start, *i - start));
 }
 
-bool parse_compound(std::string_view s, size_t *i, Compound *c, uint32_t *spec) {
+bool parse_compound(std::string_view s, size_t *i, Compound *c, uint32_t *specificity) {
   bool any = false;
   if (*i < s.size() && s[*i] == '*') {
     ++*i;
     any = true;
   } else if (*i < s.size() && is_name_char(s[*i])) {
     c->type = read_name(s, i);
-    *spec += 1;
+    *specificity += 1;
     any = true;
   }
   while (*i < s.size()) {
@@ -51,10 +51,10 @@ bool parse_compound(std::string_view s, size_t *i, Compound *c, uint32_t *spec) 
       if (name.empty()) return false;
       if (ch == '#') {
         c->id = name;
-        *spec += 1u << 20;
+        *specificity += 1u << 20;
       } else {
         c->classes.push_back(name);
-        *spec += 1u << 10;
+        *specificity += 1u << 10;
       }
     } else if (ch == '[') {
       ++*i;
@@ -77,12 +77,12 @@ bool parse_compound(std::string_view s, size_t *i, Compound *c, uint32_t *spec) 
       if (*i >= s.size() || s[*i] != ']') return false;
       ++*i;
       c->attributes.push_back(std::move(t));
-      *spec += 1u << 10;
+      *specificity += 1u << 10;
     } else if (ch == ':') {
       ++*i;
       if (read_name(s, i) != "first-child") return false;
       c->first_child = true;
-      *spec += 1u << 10;
+      *specificity += 1u << 10;
     } else {
       break;
     }

@@ -62,7 +62,7 @@ const std::vector<GradientStop> &Converter::gradient_stops(uint32_t gradient) {
   return stop_cache_.emplace(gradient, std::move(stops)).first->second;
 }
 
-Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const ComputedStyle &style,
+Paint Converter::resolve_paint(const PaintSpec &paint_spec, double opacity, const ComputedStyle &style,
                                const std::optional<Rect> &bbox, const Viewport &vp) {
   Paint p;
   p.opacity = opacity;
@@ -73,11 +73,11 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
     return p;
   };
   auto solid_stop = [&](const GradientStop &s) { return solid(s.color, s.opacity); };
-  switch (spec.kind) {
+  switch (paint_spec.kind) {
   case PaintSpec::Kind::None:
     return p;
   case PaintSpec::Kind::Color:
-    return solid(spec.color, spec.alpha);
+    return solid(paint_spec.color, paint_spec.alpha);
   case PaintSpec::Kind::CurrentColor:
     return solid(style.color, style.color_alpha);
   case PaintSpec::Kind::Url:
@@ -85,11 +85,12 @@ Paint Converter::resolve_paint(const PaintSpec &spec, double opacity, const Comp
   }
 
   auto fallback = [&]() {
-    if (spec.fallback == PaintSpec::Kind::Color) return solid(spec.fallback_color, spec.fallback_alpha);
-    if (spec.fallback == PaintSpec::Kind::CurrentColor) return solid(style.color, style.color_alpha);
+    if (paint_spec.fallback == PaintSpec::Kind::Color)
+      return solid(paint_spec.fallback_color, paint_spec.fallback_alpha);
+    if (paint_spec.fallback == PaintSpec::Kind::CurrentColor) return solid(style.color, style.color_alpha);
     return p;
   };
-  std::optional<uint32_t> target = find_id(spec.url);
+  std::optional<uint32_t> target = find_id(paint_spec.url);
   if (!target) return fallback();
   if (!is_gradient(el(*target).name)) {
     // An element that is no paint server (or one outside the subset) paints nothing.
