@@ -608,8 +608,11 @@ int first_gap(const double *tree, size_t node, int lo, int hi, int p, double key
     const double w = piece_x[seg];
     int g;
     int before = -1; // the batch entry j goes in front of, or -1: the end of gap g
-    if (std::isnan(key)) {
-      g = 0; // stops at the first entry of all
+    if (std::isnan(key) || key == -HUGE_VAL) {
+      // Every entry stops a NaN or -inf key: it goes in front of the first
+      // entry of all.  (For -inf the gap search below would also find gap
+      // 0, which may hold no new entry to walk.)
+      g = 0;
       before = head[0];
     } else {
       int lo = 0, hi = from; // first old p with pm[p] >= key, from if none

@@ -353,6 +353,56 @@ TEST(RenderAA, ScanLinesAtTheIntLimits) {
 // vek_svp_render_aa, on self-intersecting, overlapping, huge and degenerate
 // input in windows that hold the shapes, cut them (where the start values
 // depend on the order of the pieces) or are empty.
+// Found by fuzzing: in the ordered mode, an activation batch placed into a
+// long list with a piece whose key is -inf (its x at the scan line's top
+// overflows).  Every entry stops such a key, so it belongs in
+// front of the whole list; the gap search found gap 0 empty and read in
+// front of the batch.
+TEST(RenderAA, OrderedBatchWithAKeyOfMinusInfinity) {
+  VekSvp *svp = vek_svp_new(4);
+  int cap = 4;
+  auto add = [&](std::initializer_list<VekPoint> pts, int dir) {
+    VekPoint *p = vek_new<VekPoint>(pts.size());
+    std::copy(pts.begin(), pts.end(), p);
+    vek_svp_add_segment(&svp, &cap, nullptr, static_cast<int>(pts.size()), dir, p, nullptr);
+  };
+  // A shape left of the window whose pieces end within scan lines: two
+  // truncated start contributions per line put the iterator in its ordered
+  // mode.
+  add({{-15, 0}, {-16, 0.5}, {-15, 1.5}, {-16, 2.5}, {-15, 3.5}, {-16, 4.5}, {-15, 10}}, 1);
+  add({{-15, 0}, {-14, 0.5}, {-13, 1.5}, {-14, 2.5}, {-13, 3.5}, {-14, 4.5}, {-13, 10}}, 0);
+  // 80 vertical edges: a list longer than the batches are placed into one
+  // at a time.
+  for (int i = 0; i < 80; i++) add({{i + 0.25, 0}, {i + 0.25, 10}}, i % 2);
+  // A batch in scan line 4: an edge of slope 1.7e308 from (-1e308, 4.5),
+  // whose x at the line's top overflows to -inf (so does its key), and five
+  // ordinary edges.
+  add({{-1e308, 4.5}, {7e307, 5.5}}, 1);
+  for (int i = 0; i < 5; i++) add({{40.5 + i, 4.5}, {40.5 + i, 9}}, i % 2);
+  std::vector<vek_test::legacy_aa::LegacyLine> want = vek_test::legacy_aa::legacy_lines(svp, 0, 0, 90, 10);
+  int y_seen = 0;
+  auto check = [&](int y, int start, const VekSvpRenderAAStep *steps, int n) {
+    const auto &w = want[static_cast<size_t>(y)];
+    EXPECT_EQ(start, w.start) << "y " << y;
+    ASSERT_EQ(static_cast<size_t>(n), w.steps.size()) << "y " << y;
+    if (n > 0) {
+      EXPECT_EQ(std::memcmp(steps, w.steps.data(), w.steps.size() * sizeof *steps), 0) << "y " << y;
+    }
+    y_seen++;
+  };
+  struct Data {
+    decltype(check) *f;
+  } data = {&check};
+  vek_svp_render_aa(
+      svp, 0, 0, 90, 10,
+      [](void *d, int y, int start, VekSvpRenderAAStep *steps, int n) {
+        (*static_cast<Data *>(d)->f)(y, start, steps, n);
+      },
+      &data);
+  EXPECT_EQ(y_seen, 10);
+  vek_svp_free(svp);
+}
+
 TEST(RenderAA, MatchesTheLegacyIterator) {
   for (unsigned seed : {1u, 2u, 3u}) {
     std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(seed);
@@ -511,3 +561,43 @@ TEST(RenderAARule, BadRuleWarnsAndCallsNothing) {
 }
 
 } // namespace
+
+// vek_svp_from_vpath sorts its segments as a merge sort under
+// vek_svp_seg_compare does, ties included: on a grid many segments share a
+// first point, some with collinear first pieces (each compares below the
+// other), and NaNs make comparisons false.  A path of one-edge subpaths
+// gives one segment per subpath, in path order, so the expected order is
+// that sort applied to the subpaths as written.
+TEST(SvpFromVpath, SortsLikeTheMergeSortOfTheComparison) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 300; trial++) {
+    const int n = 1 + static_cast<int>(rng() % (trial % 4 == 0 ? 300 : 12));
+    const int grid = 1 + static_cast<int>(rng() % 4);
+    std::vector<VekVpath> vp;
+    std::vector<std::vector<VekPoint>> pts;
+    std::vector<VekSvpSeg> want;
+    auto coord = [&] {
+      if (rng() % 150 == 0) return std::numeric_limits<double>::quiet_NaN();
+      return static_cast<double>(rng() % static_cast<unsigned>(grid));
+    };
+    for (int i = 0; i < n; i++) {
+      VekPoint a = {coord(), coord()}, b = {coord(), coord()};
+      vp.push_back({VEK_MOVETO, a.x, a.y});
+      vp.push_back({VEK_LINETO, b.x, b.y});
+      const bool down = b.y > a.y || (b.y == a.y && b.x > a.x);
+      pts.push_back(down ? std::vector<VekPoint>{a, b} : std::vector<VekPoint>{b, a});
+    }
+    vp.push_back({VEK_END, 0, 0});
+    for (auto &p : pts) want.push_back({2, 0, {}, p.data()});
+    vek_merge_sort(want.data(), want.size(), vek_svp_seg_compare);
+    VekSvp *svp = vek_svp_from_vpath(vp.data());
+    ASSERT_EQ(svp->n_segs, n);
+    for (int s = 0; s < n; s++) {
+      for (int k = 0; k < 2; k++) {
+        const VekPoint &got = svp->segs[s].points[k], &exp = want[static_cast<size_t>(s)].points[k];
+        ASSERT_EQ(std::memcmp(&got, &exp, sizeof got), 0) << "trial " << trial << " segment " << s;
+      }
+    }
+    vek_svp_free(svp);
+  }
+}
