@@ -959,6 +959,29 @@ TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
   vek_svp_free(in);
 }
 
+// The validity check that the tests and fuzz targets rely on finds a
+// crossing wherever it lies among many pieces whose y ranges all overlap,
+// and passes the same pieces without it.
+TEST(SvpCheckValid, FindsTheOneCrossingAmongLongPieces) {
+  std::vector<SegSpec> segs;
+  for (int i = 0; i < 3000; i++) segs.push_back({1, {{i * 2.0, 0}, {i * 2.0 + 1, 1000}}});
+  VekSvp *clean = make_svp(segs);
+  EXPECT_EQ(svp_test::svp_check_valid(clean), "");
+  vek_svp_free(clean);
+  // Two more pieces crossing each other (and only each other) right of
+  // them, and a third touching one of them at its end only.
+  segs.push_back({1, {{3001.2, 400}, {3001.8, 600}}});
+  segs.push_back({1, {{3001.2, 401}, {3001.5, 450}, {3001.3, 600}}});
+  segs.push_back({1, {{3001.5, 450}, {3001.5, 460}}});
+  std::sort(segs.begin(), segs.end(), [](const SegSpec &a, const SegSpec &b) {
+    return a.pts[0].y < b.pts[0].y || (a.pts[0].y == b.pts[0].y && a.pts[0].x < b.pts[0].x);
+  });
+  VekSvp *crossed = make_svp(segs);
+  std::string err = svp_test::svp_check_valid(crossed);
+  EXPECT_NE(err.find("segments 3000 and 3001 cross"), std::string::npos) << err;
+  vek_svp_free(crossed);
+}
+
 // Exact degeneracies (grid vertices, shared and collinear edges, duplicated
 // contours) give the writer the calls they gave before the active list had
 // an index: the search by the index finds the record that a scan of the
