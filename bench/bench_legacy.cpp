@@ -1,6 +1,9 @@
 // Legacy uncrossing and rewinding of a self-intersecting 2000-vertex random
 // polygon, beside the sweep-line intersector with the rewinding writer on the
-// same input.
+// same input; and the growth of both legacy sweeps with the number of
+// segments side by side, beside the sweeps as they were when they scanned
+// their whole active list at every step (the test suite's oracle, the
+// baseline here).
 //
 // The legacy code prints a line for every colinear case it meets (thousands
 // per run, on both output streams); the benchmarks send both streams to
@@ -9,10 +12,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "../tests/svp_wind_legacy.h"
 #include "libvek.h"
 
 namespace {
@@ -136,5 +141,68 @@ void BM_IntersectorSameInput(benchmark::State &state) {
   vek_svp_free(svp);
 }
 BENCHMARK(BM_IntersectorSameInput)->Apply(each_rule);
+
+// n long nearly vertical segments entering at different y at random x, most
+// of them active at once; each drifts sideways by less than the mean gap
+// between them, so that there are about as many crossings as segments.  A
+// sweep that scans its active list at every step grows as n^2 on it.
+VekSvp *side_by_side_svp(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  struct Seg {
+    VekPoint a, b;
+    int dir;
+  };
+  std::vector<Seg> segs;
+  for (int i = 0; i < n; i++) {
+    double x = u(rng), y = u(rng) / 4;
+    segs.push_back({{x, y}, {x + u(rng) / n, y + 500 + u(rng) / 4}, static_cast<int>(rng() & 1)});
+  }
+  std::sort(segs.begin(), segs.end(), [](const Seg &p, const Seg &q) { return p.a.y < q.a.y; });
+  VekSvp *svp = vek_svp_new(n);
+  svp->n_segs = 0;
+  int cap = n;
+  for (const Seg &s : segs) {
+    VekPoint *points = static_cast<VekPoint *>(std::malloc(2 * sizeof(VekPoint)));
+    points[0] = s.a;
+    points[1] = s.b;
+    vek_svp_add_segment(&svp, &cap, nullptr, 2, s.dir, points, nullptr);
+  }
+  return svp;
+}
+
+void growth(benchmark::internal::Benchmark *b) {
+  b->ArgName("segs")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+template <VekSvp *(*Uncross)(const VekSvp *)> void BM_UncrossSideBySide(benchmark::State &state) {
+  QuietStreams quiet;
+  VekSvp *svp = side_by_side_svp(static_cast<int>(state.range(0)), 11);
+  int n_out = 0;
+  for (auto _ : state) {
+    VekSvp *out = Uncross(svp);
+    n_out = out->n_segs;
+    vek_svp_free(out);
+  }
+  state.counters["out_segs"] = n_out;
+  state.SetComplexityN(state.range(0));
+  vek_svp_free(svp);
+}
+BENCHMARK(BM_UncrossSideBySide<vek_svp_uncross>)->Name("BM_LegacyUncrossSideBySide")->Apply(growth);
+BENCHMARK(BM_UncrossSideBySide<vek_test::legacy_wind::uncross>)
+    ->Name("BM_LegacyUncrossSideBySide_Scanning")
+    ->Apply(growth);
+
+template <VekSvp *(*Rewind)(const VekSvp *, VekWindRule)> void BM_RewindSideBySide(benchmark::State &state) {
+  QuietStreams quiet;
+  VekSvp *svp = side_by_side_svp(static_cast<int>(state.range(0)), 11);
+  for (auto _ : state) vek_svp_free(Rewind(svp, VEK_WIND_RULE_ODDEVEN));
+  state.SetComplexityN(state.range(0));
+  vek_svp_free(svp);
+}
+BENCHMARK(BM_RewindSideBySide<vek_svp_rewind_uncrossed>)->Name("BM_LegacyRewindSideBySide")->Apply(growth);
+BENCHMARK(BM_RewindSideBySide<vek_test::legacy_wind::rewind_uncrossed>)
+    ->Name("BM_LegacyRewindSideBySide_Scanning")
+    ->Apply(growth);
 
 } // namespace

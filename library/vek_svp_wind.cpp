@@ -219,44 +219,371 @@ int next_usable(const VekSvp *vp, int k) {
   return k;
 }
 
-// Where an entering segment n goes in an active list: before the first
-// active segment whose current input piece its first piece lies left of.
-int entering_position(const VekSvp *vp, const int *active_segs, int n_active, const int *cursor, int n) {
-  const VekPoint *np = vp->segs[n].points;
-  for (int pos = 0; pos < n_active; pos++) {
-    int a = active_segs[pos];
-    const VekPoint *ap = vp->segs[a].points + cursor[a];
-    if (x_order_2(np[0], np[1], ap[0], ap[1]) == -1) return pos;
+// Whether the usable segments start at non-decreasing y, as an SVP's do.
+// Only then does every segment enter at a y no sweep line before it has
+// passed, which the bounds of the active list rely on (see ActiveList).
+bool entries_in_order(const VekSvp *vp) {
+  double last = -INFINITY;
+  // At most n_segs passes.
+  for (int k = next_usable(vp, 0); k < vp->n_segs; k = next_usable(vp, k + 1)) {
+    if (vp->segs[k].points[0].y < last) return false;
+    last = vp->segs[k].points[0].y;
   }
-  return n_active;
+  return true;
 }
 
-// Inserts value at position pos of an array holding n ints (room for n + 1).
-void insert_at(int *array, int n, int pos, int value) {
-  std::memmove(array + pos + 1, array + pos, static_cast<size_t>(n - pos) * sizeof(int));
-  array[pos] = value;
+// ---- Active list -------------------------------------------------------------
+
+// The active segments of a sweep, left to right: a treap whose nodes are
+// segment numbers, ordered by position (a node's position is the number of
+// nodes before it, kept through subtree sizes), with random priorities.
+// Insertion and removal at a position, the position of a segment and the
+// segment at a position all take O(log n) expected.
+//
+// Each node also holds clear[s]: an entering segment whose first point has
+// x >= clear[s] lies right of s's current input piece by more than the
+// on-line tolerance, so that x_order_2 of it against that piece returns 1 at
+// its first test and writes nothing (+inf where nothing is known).  It holds
+// for every first point whose y lies between the y the bound was made for
+// and the piece's lower end.  Entering segments start at the sweep line,
+// which has not passed them (they enter in order), and the sweep line never
+// passes an active piece's lower end; so a bound made when a piece becomes
+// current, or later at an entering segment's y, holds for every segment that
+// enters while that piece is current.  max_clear is the largest bound in a
+// subtree: the search for an entering segment's place passes over whole
+// subtrees that cannot hold its place, and asks x_order_2 only about the
+// others, in the order of the list, exactly as a scan from the left would.
+struct ActiveNode {
+  int left, right, parent, size;
+  unsigned priority;
+  double clear, max_clear;
+};
+
+struct ActiveList {
+  ActiveNode *node; // by segment number
+  int root;
+  int count;
+  unsigned seed;   // xorshift state of the priorities
+  bool use_bounds; // entries_in_order: the bounds hold
+};
+
+void active_init(ActiveList &l, size_t n, bool use_bounds) {
+  l.node = vek_new<ActiveNode>(n);
+  l.root = -1;
+  l.count = 0;
+  l.seed = 2463534242u;
+  l.use_bounds = use_bounds;
+}
+
+void active_free(ActiveList &l) { std::free(l.node); }
+
+int subtree_size(const ActiveList &l, int t) { return t < 0 ? 0 : l.node[t].size; }
+
+// Recomputes t's size and max_clear from its children and makes them point
+// back to it.
+void pull(ActiveList &l, int t) {
+  l.node[t].size = 1 + subtree_size(l, l.node[t].left) + subtree_size(l, l.node[t].right);
+  double m = l.node[t].clear;
+  for (int c : {l.node[t].left, l.node[t].right}) {
+    if (c < 0) continue;
+    l.node[c].parent = t;
+    if (l.node[c].max_clear > m) m = l.node[c].max_clear;
+  }
+  l.node[t].max_clear = m;
+}
+
+// Splits treap t into its first k nodes (*a) and the rest (*b).  Recursion
+// depth: the treap's height.
+void split(ActiveList &l, int t, int k, int *a, int *b) {
+  if (t < 0) {
+    *a = *b = -1;
+    return;
+  }
+  int left_size = subtree_size(l, l.node[t].left);
+  if (k <= left_size) {
+    split(l, l.node[t].left, k, a, &l.node[t].left);
+    pull(l, t);
+    *b = t;
+  } else {
+    split(l, l.node[t].right, k - left_size - 1, &l.node[t].right, b);
+    pull(l, t);
+    *a = t;
+  }
+  if (*a >= 0) l.node[*a].parent = -1;
+  if (*b >= 0) l.node[*b].parent = -1;
+}
+
+// The treap of a's nodes followed by b's.  Recursion depth: the sum of the
+// two heights.
+int merge(ActiveList &l, int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  if (l.node[a].priority > l.node[b].priority) {
+    l.node[a].right = merge(l, l.node[a].right, b);
+    pull(l, a);
+    return a;
+  }
+  l.node[b].left = merge(l, a, l.node[b].left);
+  pull(l, b);
+  return b;
+}
+
+// Inserts seg at position pos with bound clear.
+void active_insert(ActiveList &l, int pos, int seg, double clear) {
+  l.seed ^= l.seed << 13;
+  l.seed ^= l.seed >> 17;
+  l.seed ^= l.seed << 5;
+  l.node[seg].priority = l.seed;
+  l.node[seg].left = l.node[seg].right = l.node[seg].parent = -1;
+  l.node[seg].clear = clear;
+  pull(l, seg);
+  int a, b;
+  split(l, l.root, pos, &a, &b);
+  l.root = merge(l, merge(l, a, seg), b);
+  l.node[l.root].parent = -1;
+  l.count++;
+}
+
+// Position of active segment seg.  Loop bound: the treap's height.
+int active_rank(const ActiveList &l, int seg) {
+  int r = subtree_size(l, l.node[seg].left);
+  for (int t = seg; l.node[t].parent >= 0; t = l.node[t].parent)
+    if (l.node[l.node[t].parent].right == t) r += subtree_size(l, l.node[l.node[t].parent].left) + 1;
+  return r;
+}
+
+// The segment at position pos (0 <= pos < count).  Loop bound: the height.
+int active_at(const ActiveList &l, int pos) {
+  int t = l.root;
+  for (;;) {
+    int left_size = subtree_size(l, l.node[t].left);
+    if (pos == left_size) return t;
+    if (pos < left_size) {
+      t = l.node[t].left;
+    } else {
+      pos -= left_size + 1;
+      t = l.node[t].right;
+    }
+  }
+}
+
+void active_erase(ActiveList &l, int seg) {
+  int a, b, c;
+  split(l, l.root, active_rank(l, seg), &a, &b);
+  split(l, b, 1, &b, &c);
+  l.root = merge(l, a, c);
+  if (l.root >= 0) l.node[l.root].parent = -1;
+  l.count--;
+}
+
+// Sets seg's bound and the subtree maxima above it.  Loop bound: the height.
+void active_set_clear(ActiveList &l, int seg, double clear) {
+  l.node[seg].clear = clear;
+  for (int t = seg; t >= 0; t = l.node[t].parent) pull(l, t);
+}
+
+// The first position from start on, within subtree t whose first node is at
+// position base, whose bound does not clear x (x < clear); -1 if none.
+// Recursion depth: the height; it descends into a subtree only when that
+// subtree holds the answer or overlaps the positions before start, so it
+// visits O(height) nodes.
+int first_unclear(const ActiveList &l, int t, int base, int start, double x) {
+  if (t < 0 || !(x < l.node[t].max_clear) || base + l.node[t].size <= start) return -1;
+  int left_size = subtree_size(l, l.node[t].left);
+  int found = first_unclear(l, l.node[t].left, base, start, x);
+  if (found >= 0) return found;
+  int pos = base + left_size;
+  if (pos >= start && x < l.node[t].clear) return pos;
+  return first_unclear(l, l.node[t].right, pos + 1, start, x);
+}
+
+// ---- Next point heap -----------------------------------------------------------
+
+// A binary min-heap of active segments keyed by the y of their next point,
+// with each segment's place in it (-1 when absent), so that a key can change
+// in O(log n).
+struct NextYHeap {
+  int *heap;
+  int *place;
+  double *key;
+  int n;
+};
+
+void heap_init(NextYHeap &h, size_t n) {
+  h.heap = vek_new<int>(n);
+  h.place = vek_new<int>(n);
+  h.key = vek_new<double>(n);
+  h.n = 0;
+  for (size_t i = 0; i < n; i++) h.place[i] = -1;
+}
+
+void heap_free(NextYHeap &h) {
+  std::free(h.heap);
+  std::free(h.place);
+  std::free(h.key);
+}
+
+void heap_put(NextYHeap &h, int k, int seg) {
+  h.heap[k] = seg;
+  h.place[seg] = k;
+}
+
+// Moves the entry at k up or down to its place.  Loop bounds: the height.
+void heap_fix(NextYHeap &h, int k) {
+  int seg = h.heap[k];
+  while (k > 0 && h.key[h.heap[(k - 1) / 2]] > h.key[seg]) {
+    heap_put(h, k, h.heap[(k - 1) / 2]);
+    k = (k - 1) / 2;
+  }
+  for (;;) {
+    int c = 2 * k + 1;
+    if (c >= h.n) break;
+    if (c + 1 < h.n && h.key[h.heap[c + 1]] < h.key[h.heap[c]]) c++;
+    if (!(h.key[h.heap[c]] < h.key[seg])) break;
+    heap_put(h, k, h.heap[c]);
+    k = c;
+  }
+  heap_put(h, k, seg);
+}
+
+void heap_set(NextYHeap &h, int seg, double key) {
+  h.key[seg] = key;
+  if (h.place[seg] < 0) heap_put(h, h.n++, seg);
+  heap_fix(h, h.place[seg]);
+}
+
+void heap_remove(NextYHeap &h, int seg) {
+  int k = h.place[seg];
+  if (k < 0) return;
+  h.place[seg] = -1;
+  if (k == --h.n) return;
+  heap_put(h, k, h.heap[h.n]);
+  heap_fix(h, k);
+}
+
+// Writes the segments whose key is at most y to out; returns their number.
+// Visits only those and their children: O(result) steps.
+int heap_at_most(const NextYHeap &h, double y, int *out, int *stack) {
+  int n_out = 0, n_stack = 0;
+  if (h.n > 0) stack[n_stack++] = 0;
+  while (n_stack > 0) {
+    int k = stack[--n_stack];
+    if (!(h.key[h.heap[k]] <= y)) continue;
+    out[n_out++] = h.heap[k];
+    if (2 * k + 1 < h.n) stack[n_stack++] = 2 * k + 1;
+    if (2 * k + 2 < h.n) stack[n_stack++] = 2 * k + 2;
+  }
+  return n_out;
+}
+
+// The sweep line after y: the smallest next point y of the active segments
+// (all unfinished: those that finished have just left), lowered to the
+// first y of the next input segment when that is smaller; with no active
+// segment that first y, and y itself when no input segment is left.
+double next_sweep_line(const NextYHeap &h, int n_active, const VekSvp *vp, int next, double y) {
+  if (n_active > 0) {
+    y = h.key[h.heap[0]];
+    if (next < vp->n_segs && vp->segs[next].points[0].y < y) y = vp->segs[next].points[0].y;
+  } else if (next < vp->n_segs) {
+    y = vp->segs[next].points[0].y;
+  }
+  return y;
+}
+
+// ---- Entering ------------------------------------------------------------------
+
+// Tries a bound is widened before giving up, and the widening's start: the
+// line values carry rounding errors of a few units in the last place of
+// their terms, which this margin on x covers after one or two tries.
+constexpr int kClearTries = 8;
+constexpr double kClearSlack = 0x1p-40;
+
+// A bound for ActiveList::clear of piece q0 q1 for first points at y from
+// y_top to q1.y: some b with line_value(q0 q1's line, (x, y)) <
+// -kOnLineEpsilon for every x >= b and y in that range; +inf for a
+// horizontal piece or when none is found.  The line value is computed as
+// (a·x + b·y) + c; each rounding is monotone, so with a < 0 the computed
+// value falls as x grows and moves one way as y grows: over the range it is
+// largest at x = b and one of the two ends of y, and checking those two
+// proves the bound for the computed values themselves.
+double clear_bound(VekPoint q0, VekPoint q1, double y_top) {
+  Line l = line_through(q0, q1);
+  if (!(l.a < 0)) return INFINITY;
+  // The piece's x at y_top and at its lower end, then the tolerance in x.
+  double x_top = q0.x + (q1.x - q0.x) * ((y_top - q0.y) / (q1.y - q0.y));
+  double b = std::max(x_top, q1.x) + kOnLineEpsilon / -l.a;
+  double slack = std::fabs(b) * kClearSlack + kOnLineEpsilon / -l.a;
+  for (int k = 0; k < kClearTries; k++) {
+    if (line_value(l, {b, y_top}) < -kOnLineEpsilon && line_value(l, {b, q1.y}) < -kOnLineEpsilon) return b;
+    b += slack;
+    slack *= 16;
+  }
+  return INFINITY;
+}
+
+// Makes seg's bound the one for its current piece (points cursor and
+// cursor + 1) from sweep line y down, when bounds are in use and seg has
+// such a piece.
+void bound_current_piece(ActiveList &l, const VekSvp *vp, const int *cursor, int seg, double y) {
+  if (!l.use_bounds) return;
+  const VekSvpSeg &s = vp->segs[seg];
+  double b = cursor[seg] + 1 < s.n_points ? clear_bound(s.points[cursor[seg]], s.points[cursor[seg] + 1], y) : INFINITY;
+  active_set_clear(l, seg, b);
+}
+
+// Where an entering segment n goes in an active list: before the first
+// active segment whose current input piece its first piece lies left of, as
+// found by x_order_2 asked of each active segment from the left (with its
+// messages).  Segments whose bound clears n's first point are not asked:
+// x_order_2 would return 1 for them without a message.  One that is asked
+// and does not take n gets its bound remade at n's y, which only narrows it.
+int entering_position(ActiveList &l, const VekSvp *vp, const int *cursor, int n) {
+  const VekPoint *np = vp->segs[n].points;
+  // At most one pass per active segment.
+  for (int pos = first_unclear(l, l.root, 0, 0, np[0].x); pos >= 0;
+       pos = first_unclear(l, l.root, 0, pos + 1, np[0].x)) {
+    int a = active_at(l, pos);
+    const VekPoint *ap = vp->segs[a].points + cursor[a];
+    if (x_order_2(np[0], np[1], ap[0], ap[1]) == -1) return pos;
+    if (l.use_bounds) {
+      double b = clear_bound(ap[0], ap[1], np[0].y);
+      if (b < l.node[a].clear) active_set_clear(l, a, b);
+    }
+  }
+  return l.count;
 }
 
 // ---- Uncrossing ----------------------------------------------------------------
 
 // Work state of one vek_svp_uncross call.  Arrays of one entry per input
-// segment, indexed by segment number, except active_segs (by position).
+// segment, indexed by segment number.
+//   - active: the active segments left to right; heap: the unfinished ones
+//     by the y of their next point.
 //   - finished(A): cursor[A] is A's last point index; then n_ips[A] is 1 (a
 //     segment reaches its last input point only after all crossing points on
 //     its last piece), so A has no next point.  A finished segment leaves at
-//     the start of the next sweep step.
+//     the start of the next sweep step; leaving[0 .. n_leaving - 1] are the
+//     segments that finished in the last one.
 //   - out->segs[seg_map[A]] is the output segment A currently extends; its
 //     last point is ips[A][0].  n_points_max[k] is the point capacity of
 //     output segment k.
+//   - scratch, scratch2, group: room for one entry per input segment, for
+//     the positions of the segments a step moves or removes and the
+//     members of a group.
 struct Uncross {
   const VekSvp *vp;
-  int *active_segs;
-  int n_active;
+  ActiveList active;
+  NextYHeap heap;
   int *cursor;
   int *seg_map;
   int *n_ips;
   int *n_ips_max;
   VekPoint **ips;
+  int *leaving;
+  int n_leaving;
+  int *scratch;
+  int *scratch2;
+  int *group;
   VekSvp *out;
   int n_segs_max;
   int *n_points_max;
@@ -287,6 +614,14 @@ VekPoint next_point(const Uncross &w, int seg) {
   return w.vp->segs[seg].points[w.cursor[seg] + 1];
 }
 
+// Brings seg's entry in the next point heap up to date.
+void update_next_y(Uncross &w, int seg) {
+  if (has_next_point(w, seg))
+    heap_set(w.heap, seg, next_point(w, seg).y);
+  else
+    heap_remove(w.heap, seg);
+}
+
 // Records a crossing point on segment seg_i's current piece: after entry 0,
 // by y, after the entries of equal y.
 void insert_ip(Uncross &w, int seg_i, VekPoint ip) {
@@ -312,14 +647,16 @@ void insert_ip(Uncross &w, int seg_i, VekPoint ip) {
 // sit in the list during the step in which it arrived) has no piece left and
 // cannot cross.
 void intersect_neighbors(Uncross &w, int i) {
-  int l = w.active_segs[i - 1];
-  int r = w.active_segs[i];
+  int l = active_at(w.active, i - 1);
+  int r = active_at(w.active, i);
   if (!has_next_point(w, l) || !has_next_point(w, r) || w.crossings_left <= 0) return;
   VekPoint ip;
   if (intersect_lines(w.ips[l][0], next_point(w, l), w.ips[r][0], next_point(w, r), &ip)) {
     w.crossings_left--;
     insert_ip(w, l, ip);
     insert_ip(w, r, ip);
+    update_next_y(w, l);
+    update_next_y(w, r);
   }
 }
 
@@ -327,16 +664,16 @@ void intersect_neighbors(Uncross &w, int i) {
 // Before that, where a neighbour's output segment left the same point as this
 // one, the two pieces are checked by x_order for colinear degeneracies.
 void svp_add_point(Uncross &w, VekPoint p, int i) {
-  VekSvpSeg *seg = &w.out->segs[w.seg_map[w.active_segs[i]]];
+  VekSvpSeg *seg = &w.out->segs[w.seg_map[active_at(w.active, i)]];
   VekPoint last = seg->points[seg->n_points - 1];
   for (int nb = i - 1; nb <= i + 1; nb += 2) {
-    if (nb < 0 || nb >= w.n_active) continue;
-    const VekSvpSeg &other = w.out->segs[w.seg_map[w.active_segs[nb]]];
+    if (nb < 0 || nb >= w.active.count) continue;
+    const VekSvpSeg &other = w.out->segs[w.seg_map[active_at(w.active, nb)]];
     if (other.n_points >= 2 && same_point(other.points[other.n_points - 2], last))
       x_order(other.points[other.n_points - 2], other.points[other.n_points - 1], last, p);
   }
 
-  int k = w.seg_map[w.active_segs[i]];
+  int k = w.seg_map[active_at(w.active, i)];
   if (seg->n_points == w.n_points_max[k]) {
     w.n_points_max[k] = w.n_points_max[k] ? 2 * w.n_points_max[k] : 1;
     seg->points = vek_renew(seg->points, static_cast<size_t>(w.n_points_max[k]));
@@ -364,17 +701,22 @@ void start_output_segment(Uncross &w, int seg, VekPoint p) {
 // finished segments stay where they are and are not compared.  Every segment
 // passed over or moved is restarted at the shared point (unless its output
 // segment is that point alone), so that outputs never cross.  After any move
-// the group's outer members have new neighbours to test.
+// the group's outer members have new neighbours to test.  The group is
+// sorted in w.group (g[j] the segment at position start + j), each move made
+// in the active list too.
 void fix_crossing(Uncross &w, int start, int end) {
-  if (start == -1) return;
+  if (start == -1 || end - start < 2) return;
+  int *g = w.group;
+  int n = end - start;
+  for (int j = 0; j < n; j++) g[j] = active_at(w.active, start + j);
   bool swapped = false;
-  for (int i = start + 1; i < end; i++) {
-    int a = w.active_segs[i];
+  for (int i = 1; i < n; i++) {
+    int a = g[i];
     if (finished(w, a)) continue;
     VekPoint p0 = w.ips[a][0], p1 = next_point(w, a);
-    int target = start;
-    for (int j = i - 1; j >= start; j--) {
-      int b = w.active_segs[j];
+    int target = 0;
+    for (int j = i - 1; j >= 0; j--) {
+      int b = g[j];
       if (finished(w, b)) continue;
       if (x_order_2(w.ips[b][0], next_point(w, b), p0, p1) == -1) {
         target = j + 1;
@@ -384,62 +726,103 @@ void fix_crossing(Uncross &w, int start, int end) {
     if (target == i) continue;
     swapped = true;
     for (int j = i; j >= target; j--) {
-      int g = w.active_segs[j];
-      if (!finished(w, g) && w.out->segs[w.seg_map[g]].n_points > 1) start_output_segment(w, g, w.ips[g][0]);
+      int s = g[j];
+      if (!finished(w, s) && w.out->segs[w.seg_map[s]].n_points > 1) start_output_segment(w, s, w.ips[s][0]);
     }
-    std::memmove(w.active_segs + target + 1, w.active_segs + target, static_cast<size_t>(i - target) * sizeof(int));
-    w.active_segs[target] = a;
+    std::memmove(g + target + 1, g + target, static_cast<size_t>(i - target) * sizeof(int));
+    g[target] = a;
+    double clear = w.active.node[a].clear;
+    active_erase(w.active, a);
+    active_insert(w.active, start + target, a, clear);
   }
   if (swapped) {
     if (start > 0) intersect_neighbors(w, start);
-    if (end < w.n_active) intersect_neighbors(w, end);
+    if (end < w.active.count) intersect_neighbors(w, end);
   }
 }
 
-// Removes the active segments that finished on sweep line y; where new
-// neighbours meet across a gap, they are tested.
-void uncross_leave(Uncross &w, double y) {
-  auto leaving = [&](int seg) { return finished(w, seg) && w.vp->segs[seg].points[w.cursor[seg]].y == y; };
-  int i = 0;
-  while (i < w.n_active) {
-    if (!leaving(w.active_segs[i])) {
-      i++;
-      continue;
+// Removes the active segments that finished in the last step (they arrived at
+// their last point on its sweep line), in runs of neighbours from the left;
+// where new neighbours meet across a run's gap, they are tested.
+void uncross_leave(Uncross &w) {
+  int *pos = w.scratch;
+  for (int k = 0; k < w.n_leaving; k++) pos[k] = active_rank(w.active, w.leaving[k]);
+  std::sort(pos, pos + w.n_leaving);
+  int removed = 0;
+  // At most n_leaving passes, each removing a run of one or more.
+  for (int k = 0; k < w.n_leaving;) {
+    int m = k + 1;
+    while (m < w.n_leaving && pos[m] == pos[m - 1] + 1) m++;
+    int i = pos[k] - removed;
+    for (int j = k; j < m; j++) {
+      int seg = active_at(w.active, i);
+      std::free(w.ips[seg]);
+      w.ips[seg] = nullptr;
+      active_erase(w.active, seg);
     }
-    int k = i;
-    for (; k < w.n_active && leaving(w.active_segs[k]); k++) {
-      std::free(w.ips[w.active_segs[k]]);
-      w.ips[w.active_segs[k]] = nullptr;
-    }
-    std::memmove(w.active_segs + i, w.active_segs + k, static_cast<size_t>(w.n_active - k) * sizeof(int));
-    w.n_active -= k - i;
-    if (i > 0 && i < w.n_active) intersect_neighbors(w, i);
+    removed += m - k;
+    if (i > 0 && i < w.active.count) intersect_neighbors(w, i);
+    k = m;
   }
+  w.n_leaving = 0;
 }
 
 // Makes input segment n active and starts its first output segment.
 void uncross_enter(Uncross &w, int n) {
   const VekPoint *np = w.vp->segs[n].points;
   w.cursor[n] = 0;
-  int pos = entering_position(w.vp, w.active_segs, w.n_active, w.cursor, n);
+  int pos = entering_position(w.active, w.vp, w.cursor, n);
   w.ips[n] = vek_new<VekPoint>(kInitialIps);
   w.ips[n][0] = np[0];
   w.n_ips[n] = 1;
   w.n_ips_max[n] = kInitialIps;
   start_output_segment(w, n, np[0]);
-  insert_at(w.active_segs, w.n_active, pos, n);
-  w.n_active++;
+  active_insert(w.active, pos, n, INFINITY);
+  bound_current_piece(w.active, w.vp, w.cursor, n, np[0].y);
+  update_next_y(w, n);
   if (pos > 0) intersect_neighbors(w, pos);
-  if (pos + 1 < w.n_active) intersect_neighbors(w, pos + 1);
+  if (pos + 1 < w.active.count) intersect_neighbors(w, pos + 1);
 }
 
 // Moves every active segment whose next point lies on sweep line y to it,
-// grouping those that arrive at one x for fix_crossing.
+// grouping neighbours that arrive at one x for fix_crossing.
+//
+// The segments are visited from the left as a scan of the whole list would
+// visit them, deciding on each when it is reached: a segment moves if its
+// next point lies on y at that moment.  Only the segments whose next point
+// lay on y at the start (from the heap) can, and the right neighbour of one
+// that moved: its crossing test may have given that neighbour a crossing
+// point on y.  Every other position is one where such a scan finds nothing
+// to do except close the open group; that is done at the first of them,
+// run_end, the position after the last segment moved.  A step changes no
+// position to the right of the one visited (fix_crossing reorders only
+// positions up to it), so the positions found at the start stay valid.
 void uncross_advance(Uncross &w, double y) {
+  int *movers = w.scratch;
+  int n_movers = heap_at_most(w.heap, y, movers, w.scratch2);
+  for (int k = 0; k < n_movers; k++) movers[k] = active_rank(w.active, movers[k]);
+  std::sort(movers, movers + n_movers);
+
   int first_share = -1;
   double share_x = 0;
-  for (int i = 0; i < w.n_active; i++) {
-    int a = w.active_segs[i];
+  int run_end = -1;
+  int k = 0, neighbour = -1;
+  // At most 2 n_movers passes: every pass takes a position from movers, or
+  // the neighbour found by the pass before, which took one from movers.
+  while (k < n_movers || neighbour >= 0) {
+    int i;
+    if (neighbour >= 0) {
+      i = neighbour;
+      neighbour = -1;
+      if (k < n_movers && movers[k] == i) k++;
+    } else {
+      i = movers[k++];
+    }
+    if (first_share != -1 && i != run_end) { // run_end holds no moving segment
+      fix_crossing(w, first_share, run_end);
+      first_share = -1;
+    }
+    int a = active_at(w.active, i);
     VekPoint p = next_point(w, a);
     if (p.y != y) {
       fix_crossing(w, first_share, i);
@@ -453,7 +836,10 @@ void uncross_advance(Uncross &w, double y) {
       w.ips[a][0] = p;
       w.n_ips[a] = 1;
       w.cursor[a]++;
+      bound_current_piece(w.active, w.vp, w.cursor, a, y);
     }
+    update_next_y(w, a);
+    if (finished(w, a)) w.leaving[w.n_leaving++] = a;
     if (first_share == -1 || p.x != share_x) {
       fix_crossing(w, first_share, i);
       first_share = i;
@@ -461,10 +847,15 @@ void uncross_advance(Uncross &w, double y) {
     }
     if (!finished(w, a)) {
       if (i > 0) intersect_neighbors(w, i);
-      if (i + 1 < w.n_active) intersect_neighbors(w, i + 1);
+      if (i + 1 < w.active.count) intersect_neighbors(w, i + 1);
+    }
+    run_end = i + 1;
+    if (i + 1 < w.active.count) {
+      int b = active_at(w.active, i + 1);
+      if (has_next_point(w, b) && next_point(w, b).y == y) neighbour = i + 1;
     }
   }
-  fix_crossing(w, first_share, w.n_active);
+  fix_crossing(w, first_share, run_end);
 }
 
 // ---- Rewinding -------------------------------------------------------------------
@@ -507,6 +898,21 @@ void sort_by_first_point(VekSvp *svp) {
   vek_merge_sort(svp->segs, static_cast<size_t>(svp->n_segs), first_point_order);
 }
 
+// Work state of one vek_svp_rewind_uncrossed call, arrays indexed by
+// segment number: the active list, the heap of the unfinished active
+// segments keyed by the y of their next input point (cursor + 1), and the
+// segments that reached their last point in the last step.
+struct Rewind {
+  ActiveList active;
+  NextYHeap heap;
+  int *winding;
+  int *cursor;
+  int *leaving;
+  int n_leaving;
+  int *movers;
+  int *stack;
+};
+
 } // namespace
 
 VekSvp *vek_svp_uncross(const VekSvp *vp) {
@@ -519,13 +925,18 @@ VekSvp *vek_svp_uncross(const VekSvp *vp) {
   size_t n = static_cast<size_t>(vp->n_segs);
   Uncross w;
   w.vp = vp;
-  w.active_segs = vek_new<int>(n);
-  w.n_active = 0;
+  active_init(w.active, n, entries_in_order(vp));
+  heap_init(w.heap, n);
   w.cursor = vek_new<int>(n);
   w.seg_map = vek_new<int>(n);
   w.n_ips = vek_new<int>(n);
   w.n_ips_max = vek_new<int>(n);
   w.ips = vek_new<VekPoint *>(n);
+  w.leaving = vek_new<int>(n);
+  w.n_leaving = 0;
+  w.scratch = vek_new<int>(n);
+  w.scratch2 = vek_new<int>(n);
+  w.group = vek_new<int>(n);
   w.out = out;
   w.n_segs_max = kInitialSegs;
   w.n_points_max = vek_new<int>(kInitialSegs);
@@ -533,33 +944,29 @@ VekSvp *vek_svp_uncross(const VekSvp *vp) {
 
   double y = vp->segs[next].points[0].y;
   // At most (input points + crossing budget) passes: see crossing_budget.
-  while (next < vp->n_segs || w.n_active > 0) {
-    uncross_leave(w, y);
+  while (next < vp->n_segs || w.active.count > 0) {
+    uncross_leave(w);
     while (next < vp->n_segs && vp->segs[next].points[0].y == y) {
       uncross_enter(w, next);
       next = next_usable(vp, next + 1);
     }
 
-    if (w.n_active == 0) {
-      if (next < vp->n_segs) y = vp->segs[next].points[0].y;
-    } else {
-      y = next_point(w, w.active_segs[0]).y;
-      for (int i = 1; i < w.n_active; i++) {
-        double next_y = next_point(w, w.active_segs[i]).y;
-        if (next_y < y) y = next_y;
-      }
-      if (next < vp->n_segs && vp->segs[next].points[0].y < y) y = vp->segs[next].points[0].y;
-    }
+    y = next_sweep_line(w.heap, w.active.count, vp, next, y);
 
     uncross_advance(w, y);
   }
 
-  std::free(w.active_segs);
+  active_free(w.active);
+  heap_free(w.heap);
   std::free(w.cursor);
   std::free(w.seg_map);
   std::free(w.n_ips);
   std::free(w.n_ips_max);
   std::free(w.ips);
+  std::free(w.leaving);
+  std::free(w.scratch);
+  std::free(w.scratch2);
+  std::free(w.group);
   std::free(w.n_points_max);
   sort_by_first_point(w.out);
   return w.out;
@@ -574,71 +981,75 @@ VekSvp *vek_svp_rewind_uncrossed(const VekSvp *vp, VekWindRule rule) {
   if (next == vp->n_segs) return out;
 
   size_t n = static_cast<size_t>(vp->n_segs);
-  int *winding = vek_new<int>(n);
-  int *active_segs = vek_new<int>(n);
-  int *cursor = vek_new<int>(n);
-  int n_active = 0;
+  Rewind w;
+  active_init(w.active, n, entries_in_order(vp));
+  heap_init(w.heap, n);
+  w.winding = vek_new<int>(n);
+  w.cursor = vek_new<int>(n);
+  w.leaving = vek_new<int>(n);
+  w.n_leaving = 0;
+  w.movers = vek_new<int>(n);
+  w.stack = vek_new<int>(n);
 
   double y = vp->segs[next].points[0].y;
   // Every pass enters a segment or moves the cursor of the segment that set
   // the sweep line: at most (input points) passes.
-  while (next < vp->n_segs || n_active > 0) {
-    // Leaving: segments whose last point lies on the line.
-    int kept = 0;
-    for (int i = 0; i < n_active; i++) {
-      const VekSvpSeg &seg = vp->segs[active_segs[i]];
-      int c = cursor[active_segs[i]];
-      if (!(c == seg.n_points - 1 && seg.points[c].y == y)) active_segs[kept++] = active_segs[i];
-    }
-    n_active = kept;
+  while (next < vp->n_segs || w.active.count > 0) {
+    // Leaving: the segments whose cursor reached their last point, which
+    // lies on the line.
+    for (int k = 0; k < w.n_leaving; k++) active_erase(w.active, w.leaving[k]);
+    w.n_leaving = 0;
 
     // Entering: winding numbers from the left neighbour, keep or drop.
     while (next < vp->n_segs && vp->segs[next].points[0].y == y) {
       const VekSvpSeg &seg = vp->segs[next];
-      cursor[next] = 0;
-      int pos = entering_position(vp, active_segs, n_active, cursor, next);
+      w.cursor[next] = 0;
+      int pos = entering_position(w.active, vp, w.cursor, next);
       int left = 0;
       if (pos > 0) {
-        int l = active_segs[pos - 1];
-        left = vp->segs[l].dir ? winding[l] : winding[l] - 1;
+        int l = active_at(w.active, pos - 1);
+        left = vp->segs[l].dir ? w.winding[l] : w.winding[l] - 1;
       }
-      int w = seg.dir ? left + 1 : left;
-      winding[next] = w;
+      int wind = seg.dir ? left + 1 : left;
+      w.winding[next] = wind;
       bool invert;
-      if (rule_keeps(rule, w, &invert)) {
+      if (rule_keeps(rule, wind, &invert)) {
         VekPoint *points = vek_new<VekPoint>(static_cast<size_t>(seg.n_points));
         std::memcpy(points, seg.points, static_cast<size_t>(seg.n_points) * sizeof(VekPoint));
         VekDRect bbox = seg.bbox;
         vek_svp_add_segment(&out, &n_segs_max, nullptr, seg.n_points, seg.dir ^ (invert ? 1 : 0), points, &bbox);
       }
-      insert_at(active_segs, n_active, pos, next);
-      n_active++;
+      active_insert(w.active, pos, next, INFINITY);
+      bound_current_piece(w.active, vp, w.cursor, next, y);
+      heap_set(w.heap, next, seg.points[1].y);
       next = next_usable(vp, next + 1);
     }
 
-    // Next sweep line.
-    if (n_active == 0) {
-      if (next < vp->n_segs) y = vp->segs[next].points[0].y;
-    } else {
-      y = vp->segs[active_segs[0]].points[cursor[active_segs[0]] + 1].y;
-      for (int i = 1; i < n_active; i++) {
-        int a = active_segs[i];
-        double next_y = vp->segs[a].points[cursor[a] + 1].y;
-        if (next_y < y) y = next_y;
-      }
-      if (next < vp->n_segs && vp->segs[next].points[0].y < y) y = vp->segs[next].points[0].y;
-    }
+    y = next_sweep_line(w.heap, w.active.count, vp, next, y);
 
-    // Advancing: every cursor moves to the last point not below the line.
-    for (int i = 0; i < n_active; i++) {
-      int a = active_segs[i];
+    // Advancing: every cursor whose next point is not below the line moves
+    // to the last such point.
+    int n_movers = heap_at_most(w.heap, y, w.movers, w.stack);
+    for (int k = 0; k < n_movers; k++) {
+      int a = w.movers[k];
       const VekSvpSeg &seg = vp->segs[a];
-      while (cursor[a] < seg.n_points - 1 && !(seg.points[cursor[a] + 1].y > y)) cursor[a]++;
+      while (w.cursor[a] < seg.n_points - 1 && !(seg.points[w.cursor[a] + 1].y > y)) w.cursor[a]++;
+      if (w.cursor[a] == seg.n_points - 1) {
+        heap_remove(w.heap, a);
+        w.leaving[w.n_leaving++] = a;
+      } else {
+        heap_set(w.heap, a, seg.points[w.cursor[a] + 1].y);
+      }
+      bound_current_piece(w.active, vp, w.cursor, a, y);
     }
   }
 
-  std::free(winding);
-  std::free(active_segs);
-  std::free(cursor);
+  active_free(w.active);
+  heap_free(w.heap);
+  std::free(w.winding);
+  std::free(w.cursor);
+  std::free(w.leaving);
+  std::free(w.movers);
+  std::free(w.stack);
   return out;
 }

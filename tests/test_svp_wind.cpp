@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "../library/vek_svp_wind.cpp"
 #include "libvek.h"
 #include "svp_test_util.h"
+#include "svp_wind_legacy.h"
 
 namespace {
 
@@ -410,9 +412,9 @@ TEST(Uncross, FuzzFindingsGiveValidSvps) {
   // Twice two coincident contours, the second reversed: the crossing at
   // (5.8333, 6.1667) came out of different pairs a few ulps apart and one
   // segment went back up to the higher copy.
-  std::vector<VekPoint> a = {{11, 11}, {11, 11}, {1, 11}, {11, 10}, {11, 0}, {15, 7}, {5, 2},
-                             {7, 12},  {11, 1},  {1, 11}, {11, 11}, {1, 10}};
-  std::vector<VekPoint> b = {{1, 10}, {11, 11}, {1, 11}, {11, 1}, {7, 12}, {5, 2},
+  std::vector<VekPoint> a = {{11, 11}, {11, 11}, {1, 11}, {11, 10}, {11, 0},  {15, 7},
+                             {5, 2},   {7, 12},  {11, 1}, {1, 11},  {11, 11}, {1, 10}};
+  std::vector<VekPoint> b = {{1, 10}, {11, 11}, {1, 11},  {11, 1}, {7, 12},  {5, 2},
                              {15, 7}, {11, 0},  {11, 10}, {1, 11}, {11, 11}, {11, 11}};
   std::vector<std::vector<VekPoint>> coincident = {a, b, a, b};
   std::vector<std::vector<svp_test::Contour>> inputs = {coincident};
@@ -578,6 +580,175 @@ TEST(LegacyRandom, DegeneratePolygonsTerminate) {
           &out, &err);
       vek_svp_free(svp);
     }
+  }
+}
+
+// ---- Against the scanning sweeps ------------------------------------------------
+
+// Whether two SVPs are equal bit for bit: segment count, and per segment its
+// dir, point count, bbox and points (compared as bytes, so -0 differs from 0).
+std::string bitwise_difference(const VekSvp *a, const VekSvp *b) {
+  if (a->n_segs != b->n_segs)
+    return "segment counts " + std::to_string(a->n_segs) + " and " + std::to_string(b->n_segs);
+  for (int i = 0; i < a->n_segs; i++) {
+    const VekSvpSeg &s = a->segs[i], &t = b->segs[i];
+    if (s.dir != t.dir || s.n_points != t.n_points || std::memcmp(&s.bbox, &t.bbox, sizeof s.bbox) != 0 ||
+        std::memcmp(s.points, t.points, static_cast<size_t>(s.n_points) * sizeof(VekPoint)) != 0)
+      return "segment " + std::to_string(i) + ":\n" + describe({segs_of(a)[i]}) + describe({segs_of(b)[i]}) +
+             "bboxes " + std::to_string(s.bbox.x0) + " " + std::to_string(s.bbox.x1) + " / " +
+             std::to_string(t.bbox.x0) + " " + std::to_string(t.bbox.x1);
+  }
+  return "";
+}
+
+// Runs f with both streams captured; returns what it wrote, stdout then a
+// separator then stderr.
+template <typename F> std::string diagnostics_of(F f) {
+  std::string out, err;
+  captured(f, &out, &err);
+  return out + "\n--- stderr ---\n" + err;
+}
+
+// Uncrosses svp with the library and the scanning oracle, then rewinds the
+// input itself and both uncrossed results under every rule (and one rule
+// outside the enumeration); everything must agree bit for bit, diagnostics
+// included.
+void expect_same_as_scanning_sweeps(const VekSvp *svp, const std::string &what) {
+  namespace legacy = vek_test::legacy_wind;
+  VekSvp *got = nullptr, *want = nullptr;
+  std::string got_diag = diagnostics_of([&] { got = vek_svp_uncross(svp); });
+  std::string want_diag = diagnostics_of([&] { want = legacy::uncross(svp); });
+  EXPECT_EQ(bitwise_difference(got, want), "") << "uncross: " << what;
+  EXPECT_EQ(got_diag, want_diag) << "uncross: " << what;
+  for (int rule : {0, 1, 2, 3, 4}) {
+    for (const VekSvp *in : {svp, static_cast<const VekSvp *>(want)}) {
+      VekSvp *r_got = nullptr, *r_want = nullptr;
+      std::string g = diagnostics_of([&] { r_got = vek_svp_rewind_uncrossed(in, static_cast<VekWindRule>(rule)); });
+      std::string e = diagnostics_of([&] { r_want = legacy::rewind_uncrossed(in, static_cast<VekWindRule>(rule)); });
+      EXPECT_EQ(bitwise_difference(r_got, r_want), "") << "rewind rule " << rule << ": " << what;
+      EXPECT_EQ(g, e) << "rewind rule " << rule << ": " << what;
+      vek_svp_free(r_got);
+      vek_svp_free(r_want);
+    }
+  }
+  vek_svp_free(got);
+  vek_svp_free(want);
+}
+
+// Copies of svp's segments with every coordinate multiplied by f; bboxes
+// scaled alike (f > 0).
+VekSvp *scaled_svp(const VekSvp *svp, double f) {
+  VekSvp *out = vek_svp_new(svp->n_segs > 0 ? svp->n_segs : 1);
+  out->n_segs = svp->n_segs;
+  for (int i = 0; i < svp->n_segs; i++) {
+    const VekSvpSeg &s = svp->segs[i];
+    VekSvpSeg &t = out->segs[i];
+    t = s;
+    t.points = vek_new<VekPoint>(static_cast<size_t>(s.n_points));
+    for (int j = 0; j < s.n_points; j++) t.points[j] = {s.points[j].x * f, s.points[j].y * f};
+    t.bbox = {s.bbox.x0 * f, s.bbox.y0 * f, s.bbox.x1 * f, s.bbox.y1 * f};
+  }
+  return out;
+}
+
+// svp with unusable segments slipped in after every third one: NaN or
+// infinite coordinates, a single point, falling y.  Both sweeps must pass
+// over them alike.
+VekSvp *with_unusable_segments(const VekSvp *svp, std::mt19937 &rng) {
+  std::vector<SegData> segs = segs_of(svp), out;
+  const double nan = std::nan("");
+  for (size_t i = 0; i < segs.size(); i++) {
+    out.push_back(segs[i]);
+    if (i % 3 != 2) continue;
+    VekPoint p = segs[i].points[0];
+    switch (rng() % 4) {
+    case 0:
+      out.push_back({1, {p, {nan, p.y + 1}}});
+      break;
+    case 1:
+      out.push_back({0, {p, {p.x + 1, INFINITY}}});
+      break;
+    case 2:
+      out.push_back({1, {p}});
+      break;
+    default:
+      out.push_back({0, {p, {p.x, p.y + 2}, {p.x + 1, p.y + 1}}});
+      break;
+    }
+  }
+  return make_svp(out);
+}
+
+// Long nearly vertical segments entering at many different y, side by side,
+// each drifting sideways by less than the mean gap: many segments active at
+// once, about as many crossings as segments.
+VekSvp *side_by_side_svp(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  std::vector<SegData> segs;
+  for (int i = 0; i < n; i++) {
+    double x = u(rng), y = u(rng) / 4;
+    segs.push_back({static_cast<int>(rng() & 1), {{x, y}, {x + u(rng) / n, y + 500 + u(rng) / 4}}});
+  }
+  std::sort(segs.begin(), segs.end(), [](const SegData &a, const SegData &b) {
+    return a.points[0].y < b.points[0].y || (a.points[0].y == b.points[0].y && a.points[0].x < b.points[0].x);
+  });
+  return make_svp(segs);
+}
+
+TEST(LegacyMatchesScanningSweeps, RandomPolygons) {
+  const PolyKind kinds[] = {PolyKind::Random, PolyKind::CoarseGrid, PolyKind::FineGrid, PolyKind::Duplicated,
+                            PolyKind::Star};
+  const double sizes[] = {1, 100, 1e6};
+  for (PolyKind kind : kinds) {
+    for (double size : sizes) {
+      for (int seed = 0; seed < 18; seed++) {
+        std::mt19937 rng(static_cast<unsigned>(seed * 7919 + 31 + static_cast<int>(size)));
+        int n = seed < 16 ? 3 + seed * 4 : (seed - 15) * 150;
+        if (kind == PolyKind::FineGrid && size < 2) continue; // no integer grid to speak of
+        std::vector<svp_test::Contour> cs = svp_test::random_polygon(rng, kind, n, size);
+        std::string what = std::string(svp_test::poly_kind_name(kind)) + " size " + std::to_string(size) + " seed " +
+                           std::to_string(seed);
+        VekSvp *svp = svp_of_contours(cs);
+        expect_same_as_scanning_sweeps(svp, what + ": " + (n < 60 ? svp_test::contours_to_string(cs) : ""));
+        vek_svp_free(svp);
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(LegacyMatchesScanningSweeps, HostileValues) {
+  const PolyKind kinds[] = {PolyKind::Random, PolyKind::CoarseGrid, PolyKind::FineGrid, PolyKind::Duplicated,
+                            PolyKind::Star};
+  // Huge, where the line values overflow; tiny, where they underflow below
+  // the on-line tolerance; denormal.
+  const double factors[] = {1e300, 1e150, 1e-300, 1e-310, 4.9406564584124654e-324};
+  for (PolyKind kind : kinds) {
+    for (int seed = 0; seed < 12; seed++) {
+      std::mt19937 rng(static_cast<unsigned>(seed * 104729 + 7));
+      std::vector<svp_test::Contour> cs = svp_test::random_polygon(rng, kind, 4 + seed * 5, 100);
+      VekSvp *svp = svp_of_contours(cs);
+      std::string what = std::string(svp_test::poly_kind_name(kind)) + " seed " + std::to_string(seed);
+      for (double f : factors) {
+        VekSvp *scaled = scaled_svp(svp, f);
+        expect_same_as_scanning_sweeps(scaled, what + " scaled by " + std::to_string(f));
+        vek_svp_free(scaled);
+      }
+      VekSvp *holed = with_unusable_segments(svp, rng);
+      expect_same_as_scanning_sweeps(holed, what + " with unusable segments");
+      vek_svp_free(holed);
+      vek_svp_free(svp);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(LegacyMatchesScanningSweeps, ManySegmentsSideBySide) {
+  for (unsigned seed = 1; seed <= 3; seed++) {
+    VekSvp *svp = side_by_side_svp(3000, seed);
+    expect_same_as_scanning_sweeps(svp, "side by side, seed " + std::to_string(seed));
+    vek_svp_free(svp);
   }
 }
 
