@@ -41,6 +41,34 @@
 // fixed when it enters: the left one is read off its left neighbour.  The
 // rule then keeps or drops each input segment whole and picks its dir.
 //
+// Cost.  Both sweeps decide exactly as a scan of the whole active list at
+// every step would (which the first version of this code did): the same
+// segments move, in the same order, the same order tests are asked in the
+// same order, so output and messages are the same.  They touch only what
+// a step concerns:
+//
+//   - the active list is a treap by position (ActiveList): inserting,
+//     removing, finding a segment's position or the segment at a position
+//     is O(log n);
+//   - a heap of the active segments keyed by the y of their next point gives
+//     the next sweep line and the segments that move to it;
+//   - the segments that leave are the ones that reached their last point in
+//     the step before;
+//   - an entering segment's place is the first active segment that x_order_2
+//     puts it left of.  A bound kept with each active segment says where
+//     entering first points lie clearly right of its piece (x_order_2 then
+//     returns 1 at its first test, silently); the treap's subtree maxima of
+//     these bounds let the search pass over such segments in O(log n) and
+//     ask only the others, from the left.
+//
+// A step then costs O(log n) per segment it moves or that enters or leaves,
+// and per active segment an entering one is compared with: those near its
+// first point, and those whose bound cannot clear it.  The bounds hold
+// while the segments start in y order (an SVP's order); for input out of
+// that order every active segment is asked, as by the scan.  The sorting of
+// a group at a shared point is the scan's insertion sort, quadratic in the
+// group's size.
+//
 // Winding numbers: dir 1 means the number rises by one when the segment is
 // crossed from left to right, dir 0 that it falls by one; far left it is 0.
 //
