@@ -142,11 +142,12 @@ void BM_IntersectorSameInput(benchmark::State &state) {
 }
 BENCHMARK(BM_IntersectorSameInput)->Apply(each_rule);
 
-// n long nearly vertical segments entering at different y at random x, most
-// of them active at once; each drifts sideways by less than the mean gap
-// between them, so that there are about as many crossings as segments.  A
-// sweep that scans its active list at every step grows as n^2 on it.
-VekSvp *side_by_side_svp(int n, unsigned seed) {
+// n long segments entering at different y at random x, most of them active
+// at once, all slanted by `slant` over their height; each drifts from that
+// by less than the mean gap between them, so that there are about as many
+// crossings as segments.  A sweep that scans its active list at every step
+// grows as n^2 on it.
+VekSvp *side_by_side_svp(int n, unsigned seed, double slant) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1000);
   struct Seg {
@@ -156,7 +157,7 @@ VekSvp *side_by_side_svp(int n, unsigned seed) {
   std::vector<Seg> segs;
   for (int i = 0; i < n; i++) {
     double x = u(rng), y = u(rng) / 4;
-    segs.push_back({{x, y}, {x + u(rng) / n, y + 500 + u(rng) / 4}, static_cast<int>(rng() & 1)});
+    segs.push_back({{x, y}, {x + slant + u(rng) / n, y + 500}, static_cast<int>(rng() & 1)});
   }
   std::sort(segs.begin(), segs.end(), [](const Seg &p, const Seg &q) { return p.a.y < q.a.y; });
   VekSvp *svp = vek_svp_new(n);
@@ -175,9 +176,12 @@ void growth(benchmark::internal::Benchmark *b) {
   b->ArgName("segs")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 }
 
-template <VekSvp *(*Uncross)(const VekSvp *)> void BM_UncrossSideBySide(benchmark::State &state) {
+// Slant: 0 for upright segments, 500 for segments leaning right by their
+// height's worth (the harder case for the entering search: each piece's x
+// range spans many of its neighbours).
+template <VekSvp *(*Uncross)(const VekSvp *), int Slant> void BM_UncrossSideBySide(benchmark::State &state) {
   QuietStreams quiet;
-  VekSvp *svp = side_by_side_svp(static_cast<int>(state.range(0)), 11);
+  VekSvp *svp = side_by_side_svp(static_cast<int>(state.range(0)), 11, Slant);
   int n_out = 0;
   for (auto _ : state) {
     VekSvp *out = Uncross(svp);
@@ -188,21 +192,29 @@ template <VekSvp *(*Uncross)(const VekSvp *)> void BM_UncrossSideBySide(benchmar
   state.SetComplexityN(state.range(0));
   vek_svp_free(svp);
 }
-BENCHMARK(BM_UncrossSideBySide<vek_svp_uncross>)->Name("BM_LegacyUncrossSideBySide")->Apply(growth);
-BENCHMARK(BM_UncrossSideBySide<vek_test::legacy_wind::uncross>)
+BENCHMARK(BM_UncrossSideBySide<vek_svp_uncross, 0>)->Name("BM_LegacyUncrossSideBySide")->Apply(growth);
+BENCHMARK(BM_UncrossSideBySide<vek_test::legacy_wind::uncross, 0>)
     ->Name("BM_LegacyUncrossSideBySide_Scanning")
     ->Apply(growth);
+BENCHMARK(BM_UncrossSideBySide<vek_svp_uncross, 500>)->Name("BM_LegacyUncrossSlanted")->Apply(growth);
+BENCHMARK(BM_UncrossSideBySide<vek_test::legacy_wind::uncross, 500>)
+    ->Name("BM_LegacyUncrossSlanted_Scanning")
+    ->Apply(growth);
 
-template <VekSvp *(*Rewind)(const VekSvp *, VekWindRule)> void BM_RewindSideBySide(benchmark::State &state) {
+template <VekSvp *(*Rewind)(const VekSvp *, VekWindRule), int Slant> void BM_RewindSideBySide(benchmark::State &state) {
   QuietStreams quiet;
-  VekSvp *svp = side_by_side_svp(static_cast<int>(state.range(0)), 11);
+  VekSvp *svp = side_by_side_svp(static_cast<int>(state.range(0)), 11, Slant);
   for (auto _ : state) vek_svp_free(Rewind(svp, VEK_WIND_RULE_ODDEVEN));
   state.SetComplexityN(state.range(0));
   vek_svp_free(svp);
 }
-BENCHMARK(BM_RewindSideBySide<vek_svp_rewind_uncrossed>)->Name("BM_LegacyRewindSideBySide")->Apply(growth);
-BENCHMARK(BM_RewindSideBySide<vek_test::legacy_wind::rewind_uncrossed>)
+BENCHMARK(BM_RewindSideBySide<vek_svp_rewind_uncrossed, 0>)->Name("BM_LegacyRewindSideBySide")->Apply(growth);
+BENCHMARK(BM_RewindSideBySide<vek_test::legacy_wind::rewind_uncrossed, 0>)
     ->Name("BM_LegacyRewindSideBySide_Scanning")
+    ->Apply(growth);
+BENCHMARK(BM_RewindSideBySide<vek_svp_rewind_uncrossed, 500>)->Name("BM_LegacyRewindSlanted")->Apply(growth);
+BENCHMARK(BM_RewindSideBySide<vek_test::legacy_wind::rewind_uncrossed, 500>)
+    ->Name("BM_LegacyRewindSlanted_Scanning")
     ->Apply(growth);
 
 } // namespace

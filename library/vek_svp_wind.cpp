@@ -79,6 +79,7 @@
 #include "vek_svp_wind.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -250,13 +251,19 @@ int next_usable(const VekSvp *vp, int k) {
 // Whether the usable segments start at non-decreasing y, as an SVP's do.
 // Only then does every segment enter at a y no sweep line before it has
 // passed, which the bounds of the active list rely on (see ActiveList).
-bool entries_in_order(const VekSvp *vp) {
+// *y0 and *y1 are the first and last entry y.
+bool entries_in_order(const VekSvp *vp, double *y0, double *y1) {
   double last = -INFINITY;
+  *y0 = *y1 = 0;
+  bool first = true;
   // At most n_segs passes.
   for (int k = next_usable(vp, 0); k < vp->n_segs; k = next_usable(vp, k + 1)) {
     if (vp->segs[k].points[0].y < last) return false;
     last = vp->segs[k].points[0].y;
+    if (first) *y0 = last;
+    first = false;
   }
+  *y1 = last;
   return true;
 }
 
@@ -268,23 +275,35 @@ bool entries_in_order(const VekSvp *vp) {
 // Insertion and removal at a position, the position of a segment and the
 // segment at a position all take O(log n) expected.
 //
-// Each node also holds clear[s]: an entering segment whose first point has
-// x >= clear[s] lies right of s's current input piece by more than the
-// on-line tolerance, so that x_order_2 of it against that piece returns 1 at
-// its first test and writes nothing (+inf where nothing is known).  It holds
-// for every first point whose y lies between the y the bound was made for
-// and the piece's lower end.  Entering segments start at the sweep line,
-// which has not passed them (they enter in order), and the sweep line never
-// passes an active piece's lower end; so a bound made when a piece becomes
-// current, or later at an entering segment's y, holds for every segment that
-// enters while that piece is current.  max_clear is the largest bound in a
-// subtree: the search for an entering segment's place passes over whole
-// subtrees that cannot hold its place, and asks x_order_2 only about the
-// others, in the order of the list, exactly as a scan from the left would.
+// Each node also holds a bound, clear[s]: a line x = clear_x(y) in the
+// plane, given by its x at the first and the last entry y of the input (y0
+// and y1 below; every segment enters between them).  An entering segment
+// whose first point lies on or right of that line lies right of s's current
+// input piece by more than the on-line tolerance, so that x_order_2 of it
+// against that piece returns 1 at its first test and writes nothing (+inf
+// where nothing is known).  It holds for first points whose y lies between
+// the y the bound was made for and the piece's lower end.  Entering segments
+// start at the sweep line, which has not passed them (they enter in order),
+// and the sweep line never passes an active piece's lower end; so a bound
+// made when a piece becomes current, or later at an entering segment's y,
+// holds for every segment that enters while that piece is current.  The
+// line is the piece's own line moved right by the tolerance where that can
+// be proved, else an upright line right of the piece.
+//
+// max_clear holds the largest ends of the bounds in a subtree; the line
+// through them lies right of every bound in it between y0 and y1 (a line's x
+// there is a weighted mean of its two ends).  The search for an entering
+// segment's place passes over whole subtrees whose line its first point lies
+// right of, and asks x_order_2 only about the others, in the order of the
+// list, exactly as a scan from the left would.
+struct Bound {
+  double x0, x1; // x at y0 and at y1
+};
+
 struct ActiveNode {
   int left, right, parent, size;
   unsigned priority;
-  double clear, max_clear;
+  Bound clear, max_clear;
 };
 
 struct ActiveList {
@@ -293,14 +312,37 @@ struct ActiveList {
   int count;
   unsigned seed;   // xorshift state of the priorities
   bool use_bounds; // entries_in_order: the bounds hold
+  double y0, y1;   // first and last entry y
 };
 
-void active_init(ActiveList &l, size_t n, bool use_bounds) {
+constexpr Bound kNoBound = {INFINITY, INFINITY};
+
+// Rounding of the bound's x at y as computed by bound_x, relative to the
+// magnitude of its ends: a few units in the last place, generously.
+constexpr double kBoundRounding = 0x1p-48;
+
+// A bound's x at y (y0 <= y <= y1), computed; within
+// bound_x_rounding(b) of the exact value.
+double bound_x(const ActiveList &l, Bound b, double y) {
+  if (!(l.y1 > l.y0)) return b.x0;
+  return b.x0 + (b.x1 - b.x0) * ((y - l.y0) / (l.y1 - l.y0));
+}
+
+double bound_x_rounding(Bound b) { return (std::fabs(b.x0) + std::fabs(b.x1)) * kBoundRounding + DBL_MIN; }
+
+// Whether point (x, y) lies on or right of bound b (by its exact line).
+bool bound_clears(const ActiveList &l, Bound b, double x, double y) {
+  return x >= bound_x(l, b, y) + bound_x_rounding(b);
+}
+
+void active_init(ActiveList &l, size_t n, bool use_bounds, double y0, double y1) {
   l.node = vek_new<ActiveNode>(n);
   l.root = -1;
   l.count = 0;
   l.seed = 2463534242u;
   l.use_bounds = use_bounds;
+  l.y0 = y0;
+  l.y1 = y1;
 }
 
 void active_free(ActiveList &l) { std::free(l.node); }
@@ -311,11 +353,12 @@ int subtree_size(const ActiveList &l, int t) { return t < 0 ? 0 : l.node[t].size
 // back to it.
 void pull(ActiveList &l, int t) {
   l.node[t].size = 1 + subtree_size(l, l.node[t].left) + subtree_size(l, l.node[t].right);
-  double m = l.node[t].clear;
+  Bound m = l.node[t].clear;
   for (int c : {l.node[t].left, l.node[t].right}) {
     if (c < 0) continue;
     l.node[c].parent = t;
-    if (l.node[c].max_clear > m) m = l.node[c].max_clear;
+    m.x0 = std::max(m.x0, l.node[c].max_clear.x0);
+    m.x1 = std::max(m.x1, l.node[c].max_clear.x1);
   }
   l.node[t].max_clear = m;
 }
@@ -357,7 +400,7 @@ int merge(ActiveList &l, int a, int b) {
 }
 
 // Inserts seg at position pos with bound clear.
-void active_insert(ActiveList &l, int pos, int seg, double clear) {
+void active_insert(ActiveList &l, int pos, int seg, Bound clear) {
   l.seed ^= l.seed << 13;
   l.seed ^= l.seed >> 17;
   l.seed ^= l.seed << 5;
@@ -405,24 +448,24 @@ void active_erase(ActiveList &l, int seg) {
 }
 
 // Sets seg's bound and the subtree maxima above it.  Loop bound: the height.
-void active_set_clear(ActiveList &l, int seg, double clear) {
+void active_set_clear(ActiveList &l, int seg, Bound clear) {
   l.node[seg].clear = clear;
   for (int t = seg; t >= 0; t = l.node[t].parent) pull(l, t);
 }
 
 // The first position from start on, within subtree t whose first node is at
-// position base, whose bound does not clear x (x < clear); -1 if none.
-// Recursion depth: the height; it descends into a subtree only when that
-// subtree holds the answer or overlaps the positions before start, so it
-// visits O(height) nodes.
-int first_unclear(const ActiveList &l, int t, int base, int start, double x) {
-  if (t < 0 || !(x < l.node[t].max_clear) || base + l.node[t].size <= start) return -1;
+// position base, whose bound does not clear point p; -1 if none.  Recursion
+// depth: the height; it descends into a subtree only when that subtree
+// holds the answer or overlaps the positions before start, so it visits
+// O(height) nodes.
+int first_unclear(const ActiveList &l, int t, int base, int start, VekPoint p) {
+  if (t < 0 || bound_clears(l, l.node[t].max_clear, p.x, p.y) || base + l.node[t].size <= start) return -1;
   int left_size = subtree_size(l, l.node[t].left);
-  int found = first_unclear(l, l.node[t].left, base, start, x);
+  int found = first_unclear(l, l.node[t].left, base, start, p);
   if (found >= 0) return found;
   int pos = base + left_size;
-  if (pos >= start && x < l.node[t].clear) return pos;
-  return first_unclear(l, l.node[t].right, pos + 1, start, x);
+  if (pos >= start && !bound_clears(l, l.node[t].clear, p.x, p.y)) return pos;
+  return first_unclear(l, l.node[t].right, pos + 1, start, p);
 }
 
 // ---- Next point heap -----------------------------------------------------------
@@ -526,27 +569,53 @@ double next_sweep_line(const NextYHeap &h, int n_active, const VekSvp *vp, int n
 constexpr int kClearTries = 8;
 constexpr double kClearSlack = 0x1p-40;
 
+// Whether bound b proves x_order_2's first test against the line l of a
+// piece (l.a < 0) for first points at y from y_top to y_bot: the computed
+// line_value below -kOnLineEpsilon at every point (x, y) on or right of b's
+// exact line.  The exact line value a·x + b·y + c (a, b, c as computed) is
+// linear, so along b's line it is largest at an end, and it falls as x
+// grows faster than the rounding of the computed value (at most 3 units in
+// the last place of |a·x| + |b·y| + |c|) can grow.  So it is enough that at
+// both ends, taken a little left of b's line (by bound_x's rounding), the
+// computed value lies below -kOnLineEpsilon by twice that rounding (once
+// for the end, once for any point between).
+bool bound_proves(const ActiveList &al, const Line &l, Bound b, double y_top, double y_bot) {
+  double xs[2], ys[2] = {y_top, y_bot};
+  for (int k = 0; k < 2; k++) xs[k] = bound_x(al, b, ys[k]) - bound_x_rounding(b);
+  double size = -l.a * std::max(std::fabs(xs[0]), std::fabs(xs[1])) +
+                std::fabs(l.b) * std::max(std::fabs(y_top), std::fabs(y_bot)) + std::fabs(l.c);
+  double rounding = size * 0x1p-50; // above 2 · 3 units of 2^-53
+  if (!std::isfinite(rounding)) return false;
+  for (int k = 0; k < 2; k++)
+    if (!(line_value(l, {xs[k], ys[k]}) < -kOnLineEpsilon - rounding)) return false;
+  return true;
+}
+
 // A bound for ActiveList::clear of piece q0 q1 for first points at y from
-// y_top to q1.y: some b with line_value(q0 q1's line, (x, y)) <
-// -kOnLineEpsilon for every x >= b and y in that range; +inf for a
-// horizontal piece or when none is found.  The line value is computed as
-// (a·x + b·y) + c; each rounding is monotone, so with a < 0 the computed
-// value falls as x grows and moves one way as y grows: over the range it is
-// largest at x = b and one of the two ends of y, and checking those two
-// proves the bound for the computed values themselves.
-double clear_bound(VekPoint q0, VekPoint q1, double y_top) {
+// y_top to q1.y; kNoBound for a horizontal piece or when none is proved.
+// First the piece's own line moved right by the tolerance (so that entering
+// points beside a long slanted piece are cleared as tightly as beside an
+// upright one), then an upright line right of the piece's x over that
+// range; each widened a few times before giving up.
+Bound clear_bound(const ActiveList &al, VekPoint q0, VekPoint q1, double y_top) {
   Line l = line_through(q0, q1);
-  if (!(l.a < 0)) return INFINITY;
-  // The piece's x at y_top and at its lower end, then the tolerance in x.
-  double x_top = q0.x + (q1.x - q0.x) * ((y_top - q0.y) / (q1.y - q0.y));
-  double b = std::max(x_top, q1.x) + kOnLineEpsilon / -l.a;
-  double slack = std::fabs(b) * kClearSlack + kOnLineEpsilon / -l.a;
-  for (int k = 0; k < kClearTries; k++) {
-    if (line_value(l, {b, y_top}) < -kOnLineEpsilon && line_value(l, {b, q1.y}) < -kOnLineEpsilon) return b;
-    b += slack;
-    slack *= 16;
+  if (!(l.a < 0)) return kNoBound;
+  auto x_at = [&](double y) { return q0.x + (q1.x - q0.x) * ((y - q0.y) / (q1.y - q0.y)); };
+  double tolerance = kOnLineEpsilon / -l.a;
+  double x_max = std::max(x_at(y_top), q1.x);
+  Bound candidates[2] = {{x_at(al.y0), x_at(al.y1)}, {x_max, x_max}};
+  for (Bound b : candidates) {
+    double slack = (std::fabs(b.x0) + std::fabs(b.x1)) * kClearSlack + tolerance;
+    b.x0 += tolerance;
+    b.x1 += tolerance;
+    for (int k = 0; k < kClearTries; k++) {
+      if (bound_proves(al, l, b, y_top, q1.y)) return b;
+      b.x0 += slack;
+      b.x1 += slack;
+      slack *= 16;
+    }
   }
-  return INFINITY;
+  return kNoBound;
 }
 
 // Makes seg's bound the one for its current piece (points cursor and
@@ -555,7 +624,8 @@ double clear_bound(VekPoint q0, VekPoint q1, double y_top) {
 void bound_current_piece(ActiveList &l, const VekSvp *vp, const int *cursor, int seg, double y) {
   if (!l.use_bounds) return;
   const VekSvpSeg &s = vp->segs[seg];
-  double b = cursor[seg] + 1 < s.n_points ? clear_bound(s.points[cursor[seg]], s.points[cursor[seg] + 1], y) : INFINITY;
+  Bound b =
+      cursor[seg] + 1 < s.n_points ? clear_bound(l, s.points[cursor[seg]], s.points[cursor[seg] + 1], y) : kNoBound;
   active_set_clear(l, seg, b);
 }
 
@@ -568,14 +638,13 @@ void bound_current_piece(ActiveList &l, const VekSvp *vp, const int *cursor, int
 int entering_position(ActiveList &l, const VekSvp *vp, const int *cursor, int n) {
   const VekPoint *np = vp->segs[n].points;
   // At most one pass per active segment.
-  for (int pos = first_unclear(l, l.root, 0, 0, np[0].x); pos >= 0;
-       pos = first_unclear(l, l.root, 0, pos + 1, np[0].x)) {
+  for (int pos = first_unclear(l, l.root, 0, 0, np[0]); pos >= 0; pos = first_unclear(l, l.root, 0, pos + 1, np[0])) {
     int a = active_at(l, pos);
     const VekPoint *ap = vp->segs[a].points + cursor[a];
     if (x_order_2(np[0], np[1], ap[0], ap[1]) == -1) return pos;
     if (l.use_bounds) {
-      double b = clear_bound(ap[0], ap[1], np[0].y);
-      if (b < l.node[a].clear) active_set_clear(l, a, b);
+      Bound b = clear_bound(l, ap[0], ap[1], np[0].y);
+      if (b.x0 <= l.node[a].clear.x0 && b.x1 <= l.node[a].clear.x1) active_set_clear(l, a, b);
     }
   }
   return l.count;
@@ -759,7 +828,7 @@ void fix_crossing(Uncross &w, int start, int end) {
     }
     std::memmove(g + target + 1, g + target, static_cast<size_t>(i - target) * sizeof(int));
     g[target] = a;
-    double clear = w.active.node[a].clear;
+    Bound clear = w.active.node[a].clear;
     active_erase(w.active, a);
     active_insert(w.active, start + target, a, clear);
   }
@@ -805,7 +874,7 @@ void uncross_enter(Uncross &w, int n) {
   w.n_ips[n] = 1;
   w.n_ips_max[n] = kInitialIps;
   start_output_segment(w, n, np[0]);
-  active_insert(w.active, pos, n, INFINITY);
+  active_insert(w.active, pos, n, kNoBound);
   bound_current_piece(w.active, w.vp, w.cursor, n, np[0].y);
   update_next_y(w, n);
   if (pos > 0) intersect_neighbors(w, pos);
@@ -953,7 +1022,9 @@ VekSvp *vek_svp_uncross(const VekSvp *vp) {
   size_t n = static_cast<size_t>(vp->n_segs);
   Uncross w;
   w.vp = vp;
-  active_init(w.active, n, entries_in_order(vp));
+  double y0, y1;
+  bool in_order = entries_in_order(vp, &y0, &y1);
+  active_init(w.active, n, in_order, y0, y1);
   heap_init(w.heap, n);
   w.cursor = vek_new<int>(n);
   w.seg_map = vek_new<int>(n);
@@ -1010,7 +1081,9 @@ VekSvp *vek_svp_rewind_uncrossed(const VekSvp *vp, VekWindRule rule) {
 
   size_t n = static_cast<size_t>(vp->n_segs);
   Rewind w;
-  active_init(w.active, n, entries_in_order(vp));
+  double y0, y1;
+  bool in_order = entries_in_order(vp, &y0, &y1);
+  active_init(w.active, n, in_order, y0, y1);
   heap_init(w.heap, n);
   w.winding = vek_new<int>(n);
   w.cursor = vek_new<int>(n);
@@ -1047,7 +1120,7 @@ VekSvp *vek_svp_rewind_uncrossed(const VekSvp *vp, VekWindRule rule) {
         VekDRect bbox = seg.bbox;
         vek_svp_add_segment(&out, &n_segs_max, nullptr, seg.n_points, seg.dir ^ (invert ? 1 : 0), points, &bbox);
       }
-      active_insert(w.active, pos, next, INFINITY);
+      active_insert(w.active, pos, next, kNoBound);
       bound_current_piece(w.active, vp, w.cursor, next, y);
       heap_set(w.heap, next, seg.points[1].y);
       next = next_usable(vp, next + 1);

@@ -679,16 +679,17 @@ VekSvp *with_unusable_segments(const VekSvp *svp, std::mt19937 &rng) {
   return make_svp(out);
 }
 
-// Long nearly vertical segments entering at many different y, side by side,
-// each drifting sideways by less than the mean gap: many segments active at
-// once, about as many crossings as segments.
-VekSvp *side_by_side_svp(int n, unsigned seed) {
+// Long segments entering at many different y, side by side, all slanted by
+// about `slant` over their height, each drifting from that by less than the
+// mean gap: many segments active at once, about as many crossings as
+// segments.
+VekSvp *side_by_side_svp(int n, unsigned seed, double slant) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1000);
   std::vector<SegData> segs;
   for (int i = 0; i < n; i++) {
     double x = u(rng), y = u(rng) / 4;
-    segs.push_back({static_cast<int>(rng() & 1), {{x, y}, {x + u(rng) / n, y + 500 + u(rng) / 4}}});
+    segs.push_back({static_cast<int>(rng() & 1), {{x, y}, {x + slant + u(rng) / n, y + 500}}});
   }
   std::sort(segs.begin(), segs.end(), [](const SegData &a, const SegData &b) {
     return a.points[0].y < b.points[0].y || (a.points[0].y == b.points[0].y && a.points[0].x < b.points[0].x);
@@ -745,9 +746,9 @@ TEST(LegacyMatchesScanningSweeps, HostileValues) {
 }
 
 TEST(LegacyMatchesScanningSweeps, ManySegmentsSideBySide) {
-  for (unsigned seed = 1; seed <= 3; seed++) {
-    VekSvp *svp = side_by_side_svp(3000, seed);
-    expect_same_as_scanning_sweeps(svp, "side by side, seed " + std::to_string(seed));
+  for (double slant : {0.0, 500.0, -500.0}) {
+    VekSvp *svp = side_by_side_svp(2000, 1, slant);
+    expect_same_as_scanning_sweeps(svp, "side by side, slant " + std::to_string(slant));
     vek_svp_free(svp);
   }
 }
