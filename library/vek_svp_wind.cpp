@@ -42,7 +42,7 @@
 // rule then keeps or drops each input segment whole and picks its dir.
 //
 // Cost.  Both sweeps decide exactly as a scan of the whole active list at
-// every step would (which the first version of this code did): the same
+// every step would (as this code first did): the same
 // segments move, in the same order, the same order tests are asked in the
 // same order, so output and messages are the same.  They touch only what
 // a step concerns:
@@ -55,27 +55,22 @@
 //   - the segments that leave are the ones that reached their last point in
 //     the step before;
 //   - an entering segment's place is the first active segment that x_order_2
-//     puts it left of.  A bound kept with each active segment says where
-//     entering first points lie clearly right of its piece (x_order_2 then
-//     returns 1 at its first test, silently); the treap's subtree maxima of
-//     these bounds let the search pass over such segments in O(log n) and
-//     ask only the others, from the left.
+//     puts it left of.  A bound kept with each active segment (a line right
+//     of its piece) says where entering first points lie clearly right of
+//     the piece: x_order_2 then returns 1 at its first test, silently.  The
+//     treap's subtree maxima of these bounds let the search pass over such
+//     segments in O(log n) and ask only the others, from the left.
 //
 // A step then costs O(log n) per segment it moves or that enters or leaves,
-// and per active segment an entering one is compared with: those near its
-// first point, and those whose bound cannot clear it.  The bounds hold
-// while the segments start in y order (an SVP's order); for input out of
-// that order every active segment is asked, as by the scan.  The sorting of
-// a group at a shared point is the scan's insertion sort, quadratic in the
-// group's size.
-//
-// Winding numbers: dir 1 means the number rises by one when the segment is
-// crossed from left to right, dir 0 that it falls by one; far left it is 0.
-//
-// Diagnostics.  The order tests below write fixed messages in degenerate
-// colinear situations, to the standard output or error stream as the legacy
-// code always has; callers have come to read them.  Nothing else is
-// reported, and the output is always produced.
+// and per active segment an entering one is asked about: the one that takes
+// it, those whose pieces pass within the tolerance of its first point or
+// lie on the sweep line (a horizontal piece has no bound: x_order_2 may put
+// any entering segment left of it), and those a subtree's combined bound
+// cannot clear where pieces of very different slopes sit side by side.
+// The bounds hold while the segments start in y order (an SVP's order); for
+// input out of that order every active segment is asked, as by the scan.
+// The sorting of a group at a shared point is the scan's insertion sort,
+// quadratic in the group's size.
 #include "vek_svp_wind.h"
 
 #include <algorithm>
