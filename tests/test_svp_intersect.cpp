@@ -207,10 +207,109 @@ TEST(PriQueue, RandomInterleavingMatchesASortedOracle) {
       ASSERT_EQ(got->y, (*it)->y) << "step " << step;
       oracle.erase(std::find(oracle.begin(), oracle.end(), got));
     }
-    ASSERT_EQ(pq->n_items, static_cast<int>(oracle.size()));
+    ASSERT_EQ(pq->n_items, oracle.size());
   }
-  EXPECT_GE(pq->n_items_max, 16);
+  EXPECT_GE(pq->n_items_max, 16u);
   vek_pri_free(pq);
+}
+
+// The queue as it was before its slots held integer y keys and its removal
+// took two levels a step: (y, x) copied beside each event, one level at a
+// time.  Events of equal key must come out in the order it gave them, which
+// the sweep's writer calls follow.
+struct FormerPriQ {
+  struct Item {
+    double y, x;
+    VekPriPoint *point;
+  };
+  std::vector<Item> items;
+
+  void bubble_up(size_t vacant, Item missing) {
+    while (vacant > 0) {
+      size_t parent = (vacant - 1) >> 1;
+      const Item &p = items[parent];
+      if (!(p.y > missing.y || (p.y == missing.y && p.x > missing.x))) break;
+      items[vacant] = p;
+      vacant = parent;
+    }
+    items[vacant] = missing;
+  }
+  void insert(VekPriPoint *point) {
+    items.push_back({});
+    bubble_up(items.size() - 1, Item{point->y, point->x, point});
+  }
+  VekPriPoint *choose() {
+    VekPriPoint *result = items[0].point;
+    Item missing = items.back();
+    items.pop_back();
+    size_t n = items.size();
+    if (n == 0) return result;
+    size_t vacant = 0, child = 2;
+    while (child < n) {
+      const Item &l = items[child - 1], &r = items[child];
+      if (l.y < r.y || (l.y == r.y && l.x < r.x)) child--;
+      items[vacant] = items[child];
+      vacant = child;
+      child = 2 * vacant + 2;
+    }
+    if (child == n) {
+      items[vacant] = items[n - 1];
+      vacant = n - 1;
+    }
+    bubble_up(vacant, missing);
+    return result;
+  }
+};
+
+// Operations as the sweep makes them: an event taken and queued again with a
+// new key (a piece's end), pairs of events of one key (a crossing), and keys
+// from a short list, so that most keys are shared: both signs of zero,
+// negative values, a denormal and the infinities among them.
+TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
+  const double values[] = {-HUGE_VAL, -1e300, -3, -1, -0.0, 0.0, 4.9e-324, 0.5, 1, 2, 3, 1e300, HUGE_VAL};
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937 rng(77 + round);
+    auto value = [&] { return values[rng() % std::size(values)]; };
+    // Queues of up to 3000 events: the last rounds grow deep heaps whose
+    // bottom levels are partly filled.
+    size_t target = round < 2 ? 40 : 3000;
+    std::vector<VekPriPoint> pool(2 * target + 2);
+    std::vector<VekPriPoint *> free_events;
+    for (VekPriPoint &e : pool) free_events.push_back(&e);
+    VekPriQ *pq = vek_pri_new();
+    FormerPriQ former;
+    auto queue = [&](VekPriPoint *e, double x, double y) {
+      e->x = x;
+      e->y = y;
+      vek_pri_insert(pq, e);
+      former.insert(e);
+    };
+    for (int step = 0; step < 40000; step++) {
+      unsigned kind = rng() % 4;
+      if (former.items.size() < target && free_events.size() >= 2 && kind < 2) {
+        VekPriPoint *a = free_events.back();
+        free_events.pop_back();
+        double x = value(), y = value();
+        queue(a, x, y);
+        if (kind == 0) {
+          VekPriPoint *b = free_events.back();
+          free_events.pop_back();
+          queue(b, x, y);
+        }
+      } else if (!former.items.empty()) {
+        VekPriPoint *want = former.choose();
+        VekPriPoint *got = vek_pri_choose(pq);
+        ASSERT_EQ(got, want) << "step " << step;
+        if (kind == 2)
+          queue(got, value(), value());
+        else
+          free_events.push_back(got);
+      }
+      ASSERT_EQ(pq->n_items, former.items.size());
+    }
+    vek_pri_free(pq);
+  }
 }
 
 // ---- Records and active list ------------------------------------------------------
