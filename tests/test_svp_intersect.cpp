@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../library/vek_svp_intersect.cpp"
+#include "pri_former.h"
 #include "svp_oracles.h"
 #include "svp_test_util.h"
 
@@ -213,54 +214,6 @@ TEST(PriQueue, RandomInterleavingMatchesASortedOracle) {
   vek_pri_free(pq);
 }
 
-// The queue as it was before its slots held integer y keys and its removal
-// took two levels a step: (y, x) copied beside each event, one level at a
-// time.  Events of equal key must come out in the order it gave them, which
-// the sweep's writer calls follow.
-struct FormerPriQ {
-  struct Item {
-    double y, x;
-    VekPriPoint *point;
-  };
-  std::vector<Item> items;
-
-  void bubble_up(size_t vacant, Item missing) {
-    while (vacant > 0) {
-      size_t parent = (vacant - 1) >> 1;
-      const Item &p = items[parent];
-      if (!(p.y > missing.y || (p.y == missing.y && p.x > missing.x))) break;
-      items[vacant] = p;
-      vacant = parent;
-    }
-    items[vacant] = missing;
-  }
-  void insert(VekPriPoint *point) {
-    items.push_back({});
-    bubble_up(items.size() - 1, Item{point->y, point->x, point});
-  }
-  VekPriPoint *choose() {
-    VekPriPoint *result = items[0].point;
-    Item missing = items.back();
-    items.pop_back();
-    size_t n = items.size();
-    if (n == 0) return result;
-    size_t vacant = 0, child = 2;
-    while (child < n) {
-      const Item &l = items[child - 1], &r = items[child];
-      if (l.y < r.y || (l.y == r.y && l.x < r.x)) child--;
-      items[vacant] = items[child];
-      vacant = child;
-      child = 2 * vacant + 2;
-    }
-    if (child == n) {
-      items[vacant] = items[n - 1];
-      vacant = n - 1;
-    }
-    bubble_up(vacant, missing);
-    return result;
-  }
-};
-
 // Operations as the sweep makes them: an event taken and queued again with a
 // new key (a piece's end), pairs of events of one key (a crossing), and keys
 // from a short list, so that most keys are shared: both signs of zero,
@@ -278,7 +231,7 @@ TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
     std::vector<VekPriPoint *> free_events;
     for (VekPriPoint &e : pool) free_events.push_back(&e);
     VekPriQ *pq = vek_pri_new();
-    FormerPriQ former;
+    vek_test::FormerPriQ former;
     auto queue = [&](VekPriPoint *e, double x, double y) {
       e->x = x;
       e->y = y;
@@ -287,7 +240,7 @@ TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
     };
     for (int step = 0; step < 40000; step++) {
       unsigned kind = rng() % 4;
-      if (former.items.size() < target && free_events.size() >= 2 && kind < 2) {
+      if (static_cast<size_t>(former.n_items) < target && free_events.size() >= 2 && kind < 2) {
         VekPriPoint *a = free_events.back();
         free_events.pop_back();
         double x = value(), y = value();
@@ -297,7 +250,7 @@ TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
           free_events.pop_back();
           queue(b, x, y);
         }
-      } else if (!former.items.empty()) {
+      } else if (former.n_items > 0) {
         VekPriPoint *want = former.choose();
         VekPriPoint *got = vek_pri_choose(pq);
         ASSERT_EQ(got, want) << "step " << step;
@@ -306,7 +259,7 @@ TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
         else
           free_events.push_back(got);
       }
-      ASSERT_EQ(pq->n_items, former.items.size());
+      ASSERT_EQ(pq->n_items, static_cast<size_t>(former.n_items));
     }
     vek_pri_free(pq);
   }
