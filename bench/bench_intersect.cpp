@@ -1,6 +1,7 @@
 // Intersector benchmarks: random segments (growth with N), a self-intersecting
-// polygon under each rule, the union of two star polygons swept together, and
-// the event queue alone beside its former code.
+// polygon under each rule, the union of two star polygons swept together,
+// growth on inputs that keep many records active, and the event queue alone
+// beside its former code.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -190,5 +191,50 @@ void BM_EventQueue(benchmark::State &state) { run_queue<LibraryQueue>(state); }
 void BM_EventQueueFormer(benchmark::State &state) { run_queue<FormerQueue>(state); }
 BENCHMARK(BM_EventQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventQueueFormer)->Unit(benchmark::kMillisecond);
+
+// Growth on inputs that keep many records active with few crossings: the
+// time per segment should grow as log N, not as N.
+//   0 parallel: N long, nearly vertical segments entering at N different y,
+//     at random x (every entry searches an active list of up to N records);
+//   1 fan: N / 2 segments ending at one point and N / 2 starting there;
+//   2 line: N / 2 V shapes with their bottoms on one horizontal line between
+//     N / 2 long segments starting on it (a commit list of N entries).
+VekSvp *hostile_segments(int kind, int n) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<VekVpath> vp;
+  auto add = [&vp](std::initializer_list<VekPoint> pts) {
+    bool first = true;
+    for (VekPoint p : pts) {
+      vp.push_back({first ? VEK_MOVETO_OPEN : VEK_LINETO, p.x, p.y});
+      first = false;
+    }
+  };
+  for (int i = 0; i < n; i++) {
+    double x = u(rng) * n, t = (i + 0.5) / n * 3 - 1.5, w = i * 2.0;
+    if (kind == 0)
+      add({{x, i * 1e-3}, {x + 0.3, 1e6}});
+    else if (kind == 1)
+      add(i % 2 ? std::initializer_list<VekPoint>{{t * 100, -100}, {0, 0}}
+                : std::initializer_list<VekPoint>{{0, 0}, {t * 100, 100}});
+    else if (i % 2)
+      add({{w, -1.0 - i}, {w + 1, 0}, {w + 2, 0}, {w + 3, 1.0 + i}});
+    else
+      add({{w + 1, 0}, {w + 1.5, 5}});
+  }
+  vp.push_back({VEK_END, 0, 0});
+  return vek_svp_from_vpath(vp.data());
+}
+
+void BM_HostileGrowth(benchmark::State &state) {
+  VekSvp *svp = hostile_segments(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  run(state, svp, VEK_WIND_RULE_NONZERO);
+  state.SetComplexityN(state.range(1));
+  vek_svp_free(svp);
+}
+BENCHMARK(BM_HostileGrowth)
+    ->ArgNames({"kind", "n"})
+    ->ArgsProduct({{0, 1, 2}, {5000, 20000, 80000}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
