@@ -155,10 +155,24 @@ inline void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriItem missing) {
 }
 
 // The first event.  The queue must not be empty.
+//
+// The sweep reads each event it takes, then the record the event names:
+// two loads that miss the cache more often than not.  So while it handles
+// this event, the cache fetches the record of the next one (whose event was
+// fetched as a child of the top the time before) and the events of the two
+// after it.  Only prefetches: nothing is read through user_data.
 inline VekPriPoint *vek_pri_choose(VekPriQ *pq) {
-  VekPriPoint *result = pq->items[0].point;
-  pq->n_items--;
-  if (pq->n_items > 0) vek_pri_sift_down_from_root(pq, pq->items[pq->n_items]);
+  VekPriItem *items = pq->items;
+  VekPriPoint *result = items[0].point;
+  size_t n = --pq->n_items;
+  if (n > 0) {
+    vek_pri_sift_down_from_root(pq, items[n]);
+    __builtin_prefetch(items[0].point->user_data);
+    if (n > 2) {
+      __builtin_prefetch(items[1].point);
+      __builtin_prefetch(items[2].point);
+    }
+  }
   return result;
 }
 
