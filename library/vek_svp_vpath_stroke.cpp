@@ -52,6 +52,7 @@
 // ends with VEK_END at (0, 0).
 #include "vek_svp_vpath_stroke.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -113,6 +114,20 @@ double arc_step(double flatness, double r) {
 // A sweep that is not a number (a coordinate that is not one) gives 0: the
 // arc keeps only its ends.
 int arc_pieces(double sweep, double step) { return vek_ceil_to_int(sweep / step); }
+
+// The pieces of an arc of radius r and `sweep` radians around (xc, yc) at
+// angle step `step`, no more than chords of one unit in the last place of
+// the centre's coordinates allow: a radius below the spacing of doubles
+// around a huge centre (a pen of width 1e118 on a path reaching 1e303)
+// would give tens of thousands of points that all round to the centre, and
+// the sweep then meets them all at one point.  Wherever chords are longer
+// than that the count is the plain one.
+int arc_pieces_around(double sweep, double step, double r, double xc, double yc) {
+  int k = arc_pieces(sweep, step);
+  double ulp = std::max(std::fabs(xc), std::fabs(yc)) * DBL_EPSILON;
+  if (k > 1 && r * sweep < k * ulp) k = std::max(1, vek_ceil_to_int(r * sweep / ulp));
+  return k;
+}
 
 // A growing polyline: one of the two scratch lists, or the outline.
 struct List {
@@ -180,7 +195,7 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
     if (a0 > a1) a1 += kTwoPi;
     sweep = a1 - a0;
   }
-  int k = arc_pieces(sweep, step);
+  int k = arc_pieces_around(sweep, step, r, xc, yc);
   list->add(xc + x0, yc + y0);
   for (int i = 1; i < k; i++) {
     double a = a0 + (a1 - a0) * i / k;
@@ -474,7 +489,7 @@ void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, 
     break;
   case VEK_CAP_ROUND: {
     // A half circle through P + t, in k pieces.
-    int k = arc_pieces(kPi, arc_step(flatness, h));
+    int k = arc_pieces_around(kPi, arc_step(flatness, h), h, px, py);
     list->add(px - w0.x, py - w0.y);
     for (int i = 1; i < k; i++) {
       double theta = kPi * i / k;

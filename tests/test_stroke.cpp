@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -258,6 +259,32 @@ TEST(StrokeRaw, BadNumbersStayBounded) {
     for (VekStrokeJoin join : {VEK_JOIN_MITER, VEK_JOIN_ROUND, VEK_JOIN_BEVEL})
       EXPECT_LE(raw(bad, join, VEK_CAP_ROUND, 2, 4, 0.1).size(), bound) << c;
   }
+}
+
+// A pen far narrower than the spacing of doubles around its path (width
+// 1e280 on a zigzag at 1e300, where neighbouring doubles lie 2e284 apart)
+// gets arcs of their ends alone: their interior points would all round to
+// the centre, 65 536 of them a turn.  A pen just wide enough for a few such
+// steps gets a few points per arc, and an ordinary one its full count.
+TEST(StrokeRaw, ArcsBelowTheSpacingOfDoublesKeepTheirEnds) {
+  std::vector<VekVpath> zig;
+  for (int i = 0; i < 40; i++)
+    zig.push_back(VekVpath{i ? VEK_LINETO : VEK_MOVETO_OPEN, 1e300 + i * 3e285, 1e300 + (i % 2) * 3e285});
+  zig.push_back(VekVpath{VEK_END, 0, 0});
+  // 38 joins and 2 caps, each an arc of 2 points and a few more elements.
+  std::vector<El> narrow = raw(zig, VEK_JOIN_ROUND, VEK_CAP_ROUND, 1e280, 4, 1e270);
+  EXPECT_LT(narrow.size(), 40u * 6);
+  for (const El &e : narrow) {
+    if (e.code == E) continue;
+    EXPECT_LE(std::fabs(e.x - 1e300), 40 * 3e285) << e.x;
+  }
+  // Radius 16 units of DBL_EPSILON * 1e300: the cap at 1e300 is a half
+  // circle in 16 pi pieces, the one at 2e300 in 8 pi (the spacing of
+  // doubles is twice as wide there), some 80 points with the ends.
+  auto seg = path({{VEK_MOVETO_OPEN, 1e300, 0}, {L, 2e300, 0}});
+  size_t n = raw(seg, VEK_JOIN_ROUND, VEK_CAP_ROUND, 32 * 1e300 * DBL_EPSILON, 4, 1e-300).size();
+  EXPECT_GE(n, 16u * 3 + 8 * 3);
+  EXPECT_LE(n, 16u * 4 + 8 * 4 + 8);
 }
 
 // Join and cap values outside the enumerations add nothing at the vertex or

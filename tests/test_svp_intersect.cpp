@@ -1013,7 +1013,8 @@ TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
 
 // The validity check that the tests and fuzz targets rely on finds a
 // crossing wherever it lies among many pieces whose y ranges all overlap,
-// and passes the same pieces without it.
+// or among many horizontal pieces on one line, and passes the same pieces
+// without it.
 TEST(SvpCheckValid, FindsTheOneCrossingAmongLongPieces) {
   std::vector<SegSpec> segs;
   for (int i = 0; i < 3000; i++) segs.push_back({1, {{i * 2.0, 0}, {i * 2.0 + 1, 1000}}});
@@ -1032,6 +1033,18 @@ TEST(SvpCheckValid, FindsTheOneCrossingAmongLongPieces) {
   std::string err = svp_test::svp_check_valid(crossed);
   EXPECT_NE(err.find("segments 3000 and 3001 cross"), std::string::npos) << err;
   vek_svp_free(crossed);
+  // Horizontal pieces of 2000 segments overlapping along one line do not
+  // cross each other; a sloped piece through the line crosses them.
+  std::vector<SegSpec> flat;
+  for (int i = 0; i < 2000; i++) flat.push_back({1, {{0, 5}, {100, 5}, {100, 6}}});
+  VekSvp *lines = make_svp(flat);
+  EXPECT_EQ(svp_test::svp_check_valid(lines), "");
+  vek_svp_free(lines);
+  flat.push_back({1, {{50, 7}, {50.5, 8}}});
+  flat.insert(flat.begin(), {1, {{49, 4}, {51, 6}}});
+  VekSvp *through = make_svp(flat);
+  EXPECT_EQ(svp_test::svp_check_valid(through).find("segments 0 and "), 0u) << svp_test::svp_check_valid(through);
+  vek_svp_free(through);
 }
 
 // Exact degeneracies (grid vertices, shared and collinear edges, duplicated
