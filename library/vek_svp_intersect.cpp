@@ -435,6 +435,9 @@ static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg
     place_right->horiz_left = seg;
 }
 
+// The longest commit list sorted without allocating.
+constexpr size_t kHorizShortList = 16;
+
 // Puts the commit list in order of horiz_after by a stable sort, when it is
 // not in order already.
 static void vek_svp_intersect_horiz_order(VekIntersectCtx *ctx) {
@@ -446,17 +449,31 @@ static void vek_svp_intersect_horiz_order(VekIntersectCtx *ctx) {
     if (p->horiz_right != nullptr && horiz_after(p, p->horiz_right)) sorted = false;
   }
   if (sorted) return;
-  VekActiveSeg **recs = vek_new<VekActiveSeg *>(n);
+  // Most lists out of order are short: those are sorted on the stack by
+  // insertion (stable too), the rest by the shared merge sort.
+  VekActiveSeg *short_recs[kHorizShortList];
+  VekActiveSeg **recs = n <= kHorizShortList ? short_recs : vek_new<VekActiveSeg *>(n);
   size_t k = 0;
   for (VekActiveSeg *p = ctx->horiz_first; p != nullptr; p = p->horiz_right) recs[k++] = p;
-  vek_merge_sort(recs, n, [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  if (n <= kHorizShortList) {
+    // Bound: n^2 / 2 moves for n <= kHorizShortList.
+    for (size_t i = 1; i < n; i++) {
+      VekActiveSeg *r = recs[i];
+      size_t j = i;
+      for (; j > 0 && horiz_after(recs[j - 1], r); j--) recs[j] = recs[j - 1];
+      recs[j] = r;
+    }
+  } else {
+    vek_merge_sort(recs, n,
+                   [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  }
   for (size_t i = 0; i < n; i++) {
     recs[i]->horiz_left = i > 0 ? recs[i - 1] : nullptr;
     recs[i]->horiz_right = i + 1 < n ? recs[i + 1] : nullptr;
   }
   ctx->horiz_first = recs[0];
   ctx->horiz_last = recs[n - 1];
-  std::free(recs);
+  if (recs != short_recs) std::free(recs);
 }
 
 // Puts records appended to the commit list in order: a stable sort gives
