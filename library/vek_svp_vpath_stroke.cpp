@@ -52,6 +52,7 @@
 // ends with VEK_END at (0, 0).
 #include "vek_svp_vpath_stroke.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -504,13 +505,137 @@ void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, 
   }
 }
 
+// A round pen at least kHugePenRatio times as wide (in half-width) as the
+// whole path's extent: a path that is a dot beside the pen.
+constexpr double kHugePenRatio = 1048576; // 2^20
+
+// The outline of a round pen that dwarfs its path: the path's convex hull
+// grown by h, one convex contour of an arc at each hull vertex and straight
+// offset edges between.  Returns false (and adds nothing) unless every
+// drawn subpath has round joins and, where open, round caps, every
+// coordinate is finite and the path's extent d is at most |h| / 2^20.
+//
+// Why.  Each join of such a stroke is an arc of radius |h| around centres
+// that lie within d of each other, so the arcs of all joins nearly coincide
+// and their chords cross each other's wherever their angles interleave: a
+// few dozen joins of thousands of pieces each made tens of millions of
+// crossings for the intersector.  The pen's area (every point within |h| of
+// the path) is the hull grown by |h| up to a sliver of at most d^2 / (8 |h|)
+// <= |h| * 2^-43 beside a hull edge that no segment runs along: far below
+// the deviation of the arcs themselves (|h| * 1.2e-9 at their finest).
+bool huge_round_pen(const VekVpath *vpath, double h, int cap_kind, double flatness, List *result) {
+  double r = std::fabs(h);
+  if (!(r > 0) || r == INFINITY) return false;
+  int n_elems = 0;
+  while (vpath[n_elems].code != VEK_END) n_elems++;
+  // The points of the drawn subpaths (at most one per element), and the
+  // hull's two chains (at most two per point).
+  Vec *pts = vek_new<Vec>(static_cast<size_t>(n_elems) + 1);
+  Vec *hull = vek_new<Vec>(2 * static_cast<size_t>(n_elems) + 2);
+  size_t n = 0;
+  bool round = true;
+  int begin = 0;
+  // Bound (both loops): the path's elements, each visited once.
+  while (round && vpath[begin].code != VEK_END) {
+    const bool closed = vpath[begin].code == VEK_MOVETO;
+    const int second = next_distinct(vpath, begin, begin);
+    if (vpath[second].code != VEK_LINETO) {
+      begin = second;
+      continue;
+    }
+    pts[n++] = {vpath[begin].x, vpath[begin].y};
+    int self = second, next = next_distinct(vpath, self, self);
+    pts[n++] = {vpath[self].x, vpath[self].y};
+    while (vpath[next].code == VEK_LINETO) {
+      self = next;
+      next = next_distinct(vpath, self, self);
+      pts[n++] = {vpath[self].x, vpath[self].y};
+    }
+    const bool joined = closed && vpath[self].x == vpath[begin].x && vpath[self].y == vpath[begin].y;
+    round = joined || cap_kind == VEK_CAP_ROUND;
+    begin = next;
+  }
+  bool small = round && n > 0;
+  if (small) {
+    double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+    for (size_t i = 0; i < n; i++) {
+      small = small && std::isfinite(pts[i].x) && std::isfinite(pts[i].y);
+      x0 = std::min(x0, pts[i].x), x1 = std::max(x1, pts[i].x);
+      y0 = std::min(y0, pts[i].y), y1 = std::max(y1, pts[i].y);
+    }
+    small = small && std::hypot(x1 - x0, y1 - y0) * kHugePenRatio <= r;
+  }
+  if (!small) {
+    std::free(pts);
+    std::free(hull);
+    return false;
+  }
+
+  // The convex hull, counter-clockwise for y up, by the monotone chain.
+  std::sort(pts, pts + n, [](const Vec &a, const Vec &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  n = static_cast<size_t>(
+      std::unique(pts, pts + n, [](const Vec &a, const Vec &b) { return a.x == b.x && a.y == b.y; }) - pts);
+  auto turn = [](const Vec &o, const Vec &a, const Vec &b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  size_t m = 0;
+  if (n == 1) {
+    hull[m++] = pts[0];
+  } else {
+    // Bound (both chains): each point is pushed once and popped at most once
+    // in each.
+    for (size_t i = 0; i < n; i++) {
+      while (m >= 2 && turn(hull[m - 2], hull[m - 1], pts[i]) <= 0) m--;
+      hull[m++] = pts[i];
+    }
+    const size_t lower = m + 1;
+    for (size_t i = n - 1; i-- > 0;) {
+      while (m >= lower && turn(hull[m - 2], hull[m - 1], pts[i]) <= 0) m--;
+      hull[m++] = pts[i];
+    }
+    m--; // the first point again
+  }
+
+  // At hull vertex i an arc, counter-clockwise, from the outward normal of
+  // the edge arriving to that of the edge leaving; a single point makes a
+  // circle of two half turns.
+  List contour = new_list();
+  if (m == 1) {
+    vek_svp_vpath_stroke_arc(&contour, hull[0].x, hull[0].y, r, 0, -r, 0, -r, flatness);
+    vek_svp_vpath_stroke_arc(&contour, hull[0].x, hull[0].y, -r, 0, r, 0, -r, flatness);
+  } else {
+    // The normals reuse the point array: the hull has at most n points.
+    Vec *normal = pts;
+    for (size_t i = 0; i < m; i++) {
+      const Vec &a = hull[i], &b = hull[(i + 1) % m];
+      normal[i] = offset_vector(Vec{b.x - a.x, b.y - a.y}, r);
+    }
+    for (size_t i = 0; i < m; i++) {
+      const Vec &in = normal[(i + m - 1) % m], &out = normal[i];
+      vek_svp_vpath_stroke_arc(&contour, hull[i].x, hull[i].y, in.x, in.y, out.x, out.y, -r, flatness);
+    }
+  }
+  result->add(VEK_MOVETO, contour.path[0].x, contour.path[0].y);
+  for (int i = 1; i < contour.n; i++) result->add(contour.path[i].x, contour.path[i].y);
+  result->add(contour.path[0].x, contour.path[0].y);
+  std::free(contour.path);
+  std::free(pts);
+  std::free(hull);
+  return true;
+}
+
 } // namespace
 
 VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, VekStrokeCap cap, double line_width,
                                    double miter_limit, double flatness) {
   const int join_kind = join, cap_kind = cap;
   const double h = 0.5 * line_width;
-  List forw = new_list(), rev = new_list(), result = new_list();
+  List result = new_list();
+  if (join_kind == VEK_JOIN_ROUND && huge_round_pen(vpath, h, cap_kind, flatness, &result)) {
+    result.add(VEK_END, 0, 0);
+    return result.path;
+  }
+  List forw = new_list(), rev = new_list();
   ConvexClip clip;
 
   int begin = 0;

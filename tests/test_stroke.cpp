@@ -287,6 +287,44 @@ TEST(StrokeRaw, ArcsBelowTheSpacingOfDoublesKeepTheirEnds) {
   EXPECT_LE(n, 16u * 4 + 8 * 4 + 8);
 }
 
+// A round pen that dwarfs its path (half-width 1e10 on four copies of a
+// 17-point scribble 15 units across) strokes the path's hull grown by the
+// half-width: one convex contour, not 68 arcs of 32 768 pieces each on
+// nearly the same circle, whose chords crossed each other tens of millions
+// of times.  Its area is the hull's, plus its perimeter times r, plus the
+// disc's (less the arcs' polygon deficit, some 1e-9 of it).
+TEST(Stroke, HugeRoundPenOnASmallPathIsItsHullGrown) {
+  const double scribble[][2] = {{3, 10}, {15, 14}, {0, 12}, {3, 10}, {15, 14}, {2, 13}, {10, 11}, {2, 6}, {15, 4},
+                                {7, 10}, {5, 8},   {15, 4}, {9, 3},  {14, 1},  {8, 14}, {6, 14},  {3, 10}};
+  std::vector<VekVpath> p;
+  for (int copy = 0; copy < 4; copy++)
+    for (int i = 0; i < 17; i++) p.push_back(VekVpath{i ? VEK_LINETO : VEK_MOVETO, scribble[i][0], scribble[i][1]});
+  p.push_back(VekVpath{VEK_END, 0, 0});
+  const double r = 1e10;
+  std::vector<El> outline = raw(p, VEK_JOIN_ROUND, VEK_CAP_BUTT, -2 * r, 4, 0.0625);
+  EXPECT_LT(outline.size(), 65536u + 40);
+  EXPECT_EQ(std::count_if(outline.begin(), outline.end(), [](const El &e) { return e.code == M; }), 1);
+  // The hull of the scribble, by the shoelace formula over its vertices.
+  const VekPoint hull[] = {{0, 12}, {2, 6}, {14, 1}, {15, 4}, {15, 14}, {6, 14}, {2, 13}};
+  double hull_area = 0, perimeter = 0;
+  for (int i = 0; i < 7; i++) {
+    const VekPoint &a = hull[i], &b = hull[(i + 1) % 7];
+    hull_area += (a.x * b.y - b.x * a.y) / 2;
+    perimeter += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  const double exact = std::fabs(hull_area) + perimeter * r + kPi * r * r;
+  VekSvp *svp = vek_svp_vpath_stroke(p.data(), VEK_JOIN_ROUND, VEK_CAP_BUTT, -2 * r, 4, 0.0625);
+  EXPECT_NEAR(oracle_svp_area(svp) / exact, 1, 1e-8);
+  vek_svp_free(svp);
+  // Open subpaths need round caps for the pen to be a disc at every point:
+  // with butt caps an open scribble keeps its arcs.
+  std::vector<VekVpath> open(p.begin(), p.begin() + 5);
+  open[0].code = VEK_MOVETO_OPEN;
+  open.push_back(VekVpath{VEK_END, 0, 0});
+  EXPECT_GT(raw(open, VEK_JOIN_ROUND, VEK_CAP_BUTT, 2 * r, 4, 0.0625).size(), 65536u);
+  EXPECT_LT(raw(open, VEK_JOIN_ROUND, VEK_CAP_ROUND, 2 * r, 4, 0.0625).size(), 65536u + 40);
+}
+
 // Join and cap values outside the enumerations add nothing at the vertex or
 // end concerned and never read an empty side list.
 TEST(StrokeRaw, UnknownJoinAndCapAddNothing) {
