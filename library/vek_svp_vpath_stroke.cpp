@@ -135,6 +135,9 @@ struct List {
   VekVpath *path;
   int n;
   int max;
+  // Arcs appended to this list put their interior points at angles that are
+  // multiples of their angle step (see vek_svp_vpath_stroke_arc).
+  bool angle_grid = false;
 
   // Stores in place while there is room; vek_vpath_add_point grows the
   // list when it is full.
@@ -198,9 +201,26 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
   }
   int k = arc_pieces_around(sweep, step, r, xc, yc);
   list->add(xc + x0, yc + y0);
-  for (int i = 1; i < k; i++) {
-    double a = a0 + (a1 - a0) * i / k;
-    list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+  if (list->angle_grid && k > 1 && k == arc_pieces(sweep, step)) {
+    // Interior points at the multiples of the angle step (rounded to a whole
+    // number of steps a turn) that lie strictly between the ends: arcs of
+    // nearly one circle (the joins of a pen that dwarfs its path) then share
+    // their interior angles, and the chords of two of them between the same
+    // angles are parallel instead of crossing wherever evenly spread points
+    // interleave.  Not where the count was cut to the spacing of doubles.
+    double grid = kTwoPi / std::ceil(kTwoPi / step);
+    double lo = std::min(a0, a1), hi = std::max(a0, a1);
+    double first = std::floor(lo / grid) + 1, last = std::ceil(hi / grid) - 1;
+    // Bound: k + 2 points, the grid being no finer than the step.
+    for (double j = 0; j <= last - first; j++) {
+      double a = radius > 0 ? (last - j) * grid : (first + j) * grid;
+      list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+    }
+  } else {
+    for (int i = 1; i < k; i++) {
+      double a = a0 + (a1 - a0) * i / k;
+      list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+    }
   }
   list->add(xc + x1, yc + y1);
 }
@@ -509,11 +529,26 @@ void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, 
 // whole path's extent: a path that is a dot beside the pen.
 constexpr double kHugePenRatio = 1048576; // 2^20
 
-// The outline of a round pen that dwarfs its path: the path's convex hull
-// grown by h, one convex contour of an arc at each hull vertex and straight
-// offset edges between.  Returns false (and adds nothing) unless every
-// drawn subpath has round joins and, where open, round caps, every
-// coordinate is finite and the path's extent d is at most |h| / 2^20.
+// Whether the pen of half-width h dwarfs the path: every coordinate finite
+// and the diagonal of the path's box at most |h| / kHugePenRatio.
+bool pen_dwarfs_path(const VekVpath *vpath, double h) {
+  double r = std::fabs(h);
+  if (!(r > 0) || r == INFINITY || vpath[0].code == VEK_END) return false;
+  double x0 = vpath[0].x, x1 = x0, y0 = vpath[0].y, y1 = y0;
+  // Bound: the path's elements.
+  for (int i = 0; vpath[i].code != VEK_END; i++) {
+    if (!std::isfinite(vpath[i].x) || !std::isfinite(vpath[i].y)) return false;
+    x0 = std::min(x0, vpath[i].x), x1 = std::max(x1, vpath[i].x);
+    y0 = std::min(y0, vpath[i].y), y1 = std::max(y1, vpath[i].y);
+  }
+  return std::hypot(x1 - x0, y1 - y0) * kHugePenRatio <= r;
+}
+
+// The outline of a round pen that dwarfs its path (pen_dwarfs_path): the
+// path's convex hull grown by h, one convex contour of an arc at each hull
+// vertex and straight offset edges between.  Returns false (and adds
+// nothing) unless some subpath is drawn and every open one has round caps
+// (the joins are round).
 //
 // Why.  Each join of such a stroke is an arc of radius |h| around centres
 // that lie within d of each other, so the arcs of all joins nearly coincide
@@ -525,7 +560,6 @@ constexpr double kHugePenRatio = 1048576; // 2^20
 // the deviation of the arcs themselves (|h| * 1.2e-9 at their finest).
 bool huge_round_pen(const VekVpath *vpath, double h, int cap_kind, double flatness, List *result) {
   double r = std::fabs(h);
-  if (!(r > 0) || r == INFINITY) return false;
   int n_elems = 0;
   while (vpath[n_elems].code != VEK_END) n_elems++;
   // The points of the drawn subpaths (at most one per element), and the
@@ -555,17 +589,7 @@ bool huge_round_pen(const VekVpath *vpath, double h, int cap_kind, double flatne
     round = joined || cap_kind == VEK_CAP_ROUND;
     begin = next;
   }
-  bool small = round && n > 0;
-  if (small) {
-    double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
-    for (size_t i = 0; i < n; i++) {
-      small = small && std::isfinite(pts[i].x) && std::isfinite(pts[i].y);
-      x0 = std::min(x0, pts[i].x), x1 = std::max(x1, pts[i].x);
-      y0 = std::min(y0, pts[i].y), y1 = std::max(y1, pts[i].y);
-    }
-    small = small && std::hypot(x1 - x0, y1 - y0) * kHugePenRatio <= r;
-  }
-  if (!small) {
+  if (!round || n == 0) {
     std::free(pts);
     std::free(hull);
     return false;
@@ -631,11 +655,13 @@ VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, Ve
   const int join_kind = join, cap_kind = cap;
   const double h = 0.5 * line_width;
   List result = new_list();
-  if (join_kind == VEK_JOIN_ROUND && huge_round_pen(vpath, h, cap_kind, flatness, &result)) {
+  const bool dwarfed = pen_dwarfs_path(vpath, h);
+  if (dwarfed && join_kind == VEK_JOIN_ROUND && huge_round_pen(vpath, h, cap_kind, flatness, &result)) {
     result.add(VEK_END, 0, 0);
     return result.path;
   }
   List forw = new_list(), rev = new_list();
+  forw.angle_grid = rev.angle_grid = dwarfed;
   ConvexClip clip;
 
   int begin = 0;

@@ -325,6 +325,26 @@ TEST(Stroke, HugeRoundPenOnASmallPathIsItsHullGrown) {
   EXPECT_LT(raw(open, VEK_JOIN_ROUND, VEK_CAP_ROUND, 2 * r, 4, 0.0625).size(), 65536u + 40);
 }
 
+// With other caps a pen that dwarfs its path keeps its joins, but their
+// arcs put every interior point at a multiple of one angle step, so that
+// the arcs of different joins (nearly one circle) share their angles and
+// their chords run parallel instead of crossing each other.
+TEST(StrokeRaw, JoinsOfAPenThatDwarfsItsPathShareTheirAngles) {
+  auto zigzag = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 10, 0}, {L, 0, 5}, {L, 10, 10}, {L, 0, 12}});
+  const double r = 1e10, grid = 2 * kPi / 65536; // the finest step, which flatness 1 asks for at this radius
+  std::vector<El> v = raw(zigzag, VEK_JOIN_ROUND, VEK_CAP_SQUARE, 2 * r, 4, 1);
+  int on_grid = 0, off_grid = 0;
+  for (const El &e : v) {
+    if (e.code == E) continue;
+    double t = std::atan2(e.y - 5, e.x - 5) / grid, frac = std::fabs(t - std::round(t));
+    (frac < 1e-3 ? on_grid : off_grid)++;
+  }
+  // Three joins of about half a turn each; off the grid only the arcs' ends
+  // and the caps' corners.
+  EXPECT_GT(on_grid, 3 * 20000);
+  EXPECT_LT(off_grid, 3 * 2 + 8);
+}
+
 // Join and cap values outside the enumerations add nothing at the vertex or
 // end concerned and never read an empty side list.
 TEST(StrokeRaw, UnknownJoinAndCapAddNothing) {
