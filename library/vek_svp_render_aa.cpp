@@ -875,6 +875,33 @@ template <bool kShortcut, bool kColumns = false>
   compute_scan_line<kShortcut, true, kColumns>(it, p_start, p_steps, p_n_steps);
 }
 
+// After a scan line that was kept for repeating (repeat_valid), the number
+// of the scan lines from iter->y on, below y1, that repeat it: each such
+// line Y passes the repeat test of compute_scan_line, which for vertical
+// pieces that spanned the line before comes down to Y + 1 <= L, L the
+// lowest bottom of the active pieces and the top of the next segment to
+// activate (unless that is NaN, which never activates).  Those lines are
+// skipped: y and the count of lines done move past them, and nothing else
+// changes (x of a vertical piece does not).
+int64_t skip_repeats(IterImpl *it, int y1) {
+  VekSvpRenderAAIter *iter = &it->pub;
+  const VekSvp *svp = iter->svp;
+  double limit = HUGE_VAL;
+  if (iter->next_seg < svp->n_segs && !std::isnan(svp->segs[iter->next_seg].bbox.y0))
+    limit = svp->segs[iter->next_seg].bbox.y0;
+  for (int k = 0; k < iter->n_active; k++) {
+    const int si = iter->active[k];
+    const double bottom = svp->segs[si].points[iter->piece_ix[si] + 1].y;
+    if (bottom < limit) limit = bottom;
+  }
+  const int y = iter->y;
+  if (!(limit >= static_cast<double>(y) + 1.0) || y >= y1) return 0;
+  const int64_t n = limit >= static_cast<double>(y1) ? int64_t{y1} - y : static_cast<int64_t>(std::floor(limit)) - y;
+  iter->y = static_cast<int>(y + n);
+  it->lines_done += n;
+  return n;
+}
+
 // A new iterator.  One block: the record; the three int arrays; the three
 // double arrays (at a multiple of 8 bytes: n_segs is rounded up to even);
 // then either the first cells (their bits, then their values) and the
@@ -959,6 +986,20 @@ void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvp
     callback(callback_data, y, start, steps, n_steps);
   }
   vek_svp_render_aa_iter_done(iter);
+}
+
+void vek_svp_render_aa_blocks(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvpRenderAABlockCallback callback,
+                              void *callback_data) {
+  IterImpl *it = new_iter(svp, x0, y0, x1, false);
+  for (int y = y0; y < y1;) {
+    int start, n_steps;
+    VekSvpRenderAAStep *steps;
+    step_line<true>(it, &start, &steps, &n_steps);
+    const int n_lines = 1 + (it->repeat_valid ? static_cast<int>(skip_repeats(it, y1)) : 0);
+    callback(callback_data, y, n_lines, start, steps, n_steps);
+    y += n_lines;
+  }
+  vek_svp_render_aa_iter_done(&it->pub);
 }
 
 void vek_svp_render_aa_columns(const VekSvp *svp, int x0, int y0, int x1, int y1,

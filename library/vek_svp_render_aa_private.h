@@ -38,6 +38,18 @@ typedef void (*VekSvpRenderAAColumnsCallback)(void *callback_data, int y, uint32
 void vek_svp_render_aa_columns(const VekSvp *svp, int x0, int y0, int x1, int y1,
                                VekSvpRenderAAColumnsCallback callback, void *callback_data);
 
+// Block callback: scan lines y .. y + n_lines - 1 all have this start
+// value and these steps (which stay valid only for the call).
+typedef void (*VekSvpRenderAABlockCallback)(void *callback_data, int y, int n_lines, int start,
+                                            VekSvpRenderAAStep *steps, int n_steps);
+
+// vek_svp_render_aa with repeated scan lines handed over together: where
+// every active piece is vertical and spans a run of scan lines with
+// nothing starting among them (a pixel-aligned rectangle, any vertical
+// band), one call covers the whole run, with no work per line.
+void vek_svp_render_aa_blocks(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvpRenderAABlockCallback callback,
+                              void *callback_data);
+
 // Whether a window is narrow enough for vek_svp_render_aa_columns.
 inline bool vek_svp_render_aa_use_columns(int x0, int x1) {
   const int64_t w = static_cast<int64_t>(x1) - x0;
@@ -70,7 +82,8 @@ template <typename Run> inline void vek_svp_render_aa_column_runs(int w, uint32_
 // window goes through the column mode, any other through the steps; the
 // runs are the same.
 template <typename Runs>
-void vek_svp_render_aa_steps_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps);
+void vek_svp_render_aa_block_callback(void *callback_data, int y, int n_lines, int start, VekSvpRenderAAStep *steps,
+                                      int n_steps);
 template <typename Runs>
 void vek_svp_render_aa_columns_callback(void *callback_data, int y, uint32_t start, uint32_t *cols);
 template <typename Runs>
@@ -78,7 +91,7 @@ void vek_svp_render_aa_draw(const VekSvp *svp, int x0, int y0, int x1, int y1, t
   if (vek_svp_render_aa_use_columns(x0, x1))
     vek_svp_render_aa_columns(svp, x0, y0, x1, y1, vek_svp_render_aa_columns_callback<Runs>, &data);
   else
-    vek_svp_render_aa(svp, x0, y0, x1, y1, vek_svp_render_aa_steps_callback<Runs>, &data);
+    vek_svp_render_aa_blocks(svp, x0, y0, x1, y1, vek_svp_render_aa_block_callback<Runs>, &data);
 }
 
 // Calls run(offset, n, sum) for every non-empty run of the scan line, left
@@ -121,9 +134,10 @@ inline void vek_svp_render_aa_runs(int x0, int x1, int start, const VekSvpRender
 }
 
 template <typename Runs>
-void vek_svp_render_aa_steps_callback(void *callback_data, int y, int start, VekSvpRenderAAStep *steps, int n_steps) {
+void vek_svp_render_aa_block_callback(void *callback_data, int y, int n_lines, int start, VekSvpRenderAAStep *steps,
+                                      int n_steps) {
   auto &data = *static_cast<typename Runs::Data *>(callback_data);
-  vek_svp_render_aa_runs(data.x0, data.x1, start, steps, n_steps, Runs(data, y));
+  for (int k = 0; k < n_lines; k++) vek_svp_render_aa_runs(data.x0, data.x1, start, steps, n_steps, Runs(data, y + k));
 }
 
 template <typename Runs>

@@ -394,6 +394,26 @@ TEST(RgbSvp, NarrowAndWideWindowsMatchTheLegacyIterator) {
   vek_alphagamma_free(ag);
 }
 
+// Equal rows (vertical edges) are drawn once and copied where rows lie
+// apart; with any row stride, gaps between rows, bottom-up and overlapping
+// rows included, the buffer ends as drawing one row at a time leaves it.
+TEST(RgbSvp, EqualRowsAtAnyStride) {
+  VekSvp *svp = svp_of({rect(3, 2, 150, 40), rect(20.5, 10, 30.5, 30)});
+  const int x0 = 0, y0 = 0, x1 = 160, y1 = 45, row = 3 * (x1 - x0);
+  for (int stride : {row, row + 5, -row, -row - 7, 3, 0}) {
+    const int64_t span = static_cast<int64_t>(std::abs(stride)) * (y1 - y0 - 1) + row;
+    std::vector<uint8_t> got(static_cast<size_t>(span) + 8, 0x11), want = got;
+    uint8_t *origin_got = got.data() + (stride < 0 ? span - row : 0);
+    uint8_t *origin_want = want.data() + (stride < 0 ? span - row : 0);
+    vek_rgb_svp_aa(svp, x0, y0, x1, y1, 0x3366cc, 0x102030, origin_got, stride, nullptr);
+    for (int y = y0; y < y1; y++)
+      vek_rgb_svp_aa(svp, x0, y, x1, y + 1, 0x3366cc, 0x102030, origin_want + static_cast<ptrdiff_t>(y - y0) * stride,
+                     stride, nullptr);
+    EXPECT_TRUE(got == want) << "stride " << stride;
+  }
+  vek_svp_free(svp);
+}
+
 // ---- Winding rules --------------------------------------------------------------
 
 const VekWindRule kRules[] = {VEK_WIND_RULE_NONZERO, VEK_WIND_RULE_INTERSECT, VEK_WIND_RULE_ODDEVEN,
