@@ -16,6 +16,7 @@
 #include "vek_rgb_svp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -53,10 +54,11 @@ struct ColourRecipe {
 constexpr uint32_t kNoColour = 0xffffffff;
 
 struct RgbSvpData {
-  // Pixel words, or kNoColour for an entry not computed yet: a small shape
+  // Pixel words, or kNoColour for an entry not computed yet: a tiny shape
   // uses a few entries, and computing all 256 would cost more than drawing
-  // it.
+  // it (see fill_color_table).
   uint32_t color_table[256];
+  bool table_complete; // no entry is kNoColour
   ColourRecipe recipe;
   uint8_t *buf; // pixel (x0, y0)
   int rowstride;
@@ -133,21 +135,26 @@ template <typename Map> struct RgbRuns : RowRuns<RgbSvpData> {
 // the coverage changes (in a small shape's bounding box nearly every
 // column has an edge on some side, and a branch per column mispredicts
 // more than the pixels cost).  Each pixel but the last is one 4-byte copy
-// whose fourth byte the next pixel overwrites.
-template <typename Map> void rgb_columns_callback(void *callback_data, int y, uint32_t start, uint32_t *cols) {
+// whose fourth byte the next pixel overwrites.  kComplete: the colour
+// table has every entry, so no pixel tests for a missing one.
+template <typename Map, bool kComplete>
+void rgb_columns_callback(void *callback_data, int y, uint32_t start, uint32_t *cols) {
   auto &data = *static_cast<RgbSvpData *>(callback_data);
   uint8_t *p = vek_buffer_row(data.buf, data.rowstride, data.y0, y);
   const int w = static_cast<int>(static_cast<int64_t>(data.x1) - data.x0);
+  auto word_of = [&](uint32_t sum) {
+    return kComplete ? data.color_table[vek_coverage_index(Map{}(sum))] : pixel_word(data, Map{}(sum));
+  };
   uint32_t sum = start;
   for (int c = 0; c < w - 1; c++, p += 3) {
     sum += cols[c];
     cols[c] = 0;
-    const uint32_t word = pixel_word(data, Map{}(sum));
+    const uint32_t word = word_of(sum);
     std::memcpy(p, &word, 4);
   }
   sum += cols[w - 1];
   cols[w - 1] = 0;
-  const uint32_t word = pixel_word(data, Map{}(sum));
+  const uint32_t word = word_of(sum);
   std::memcpy(p, &word, 3);
 }
 
@@ -173,7 +180,9 @@ void rgb_block_callback(void *callback_data, int y, int n_lines, int start, VekS
 // Draws with RgbRuns<Map>, or in column mode pixel by pixel.
 template <typename Map> void draw_rgb(const VekSvp *svp, int x0, int y0, int x1, int y1, RgbSvpData &data) {
   if (vek_svp_render_aa_use_columns(x0, x1))
-    vek_svp_render_aa_columns(svp, x0, y0, x1, y1, rgb_columns_callback<Map>, &data);
+    vek_svp_render_aa_columns(svp, x0, y0, x1, y1,
+                              data.table_complete ? rgb_columns_callback<Map, true> : rgb_columns_callback<Map, false>,
+                              &data);
   else
     vek_svp_render_aa_blocks(svp, x0, y0, x1, y1, rgb_block_callback<Map>, &data);
 }
@@ -219,8 +228,23 @@ void fill_color_table(RgbSvpData &data, uint32_t fg_color, uint32_t bg_color, co
   set_channel(recipe, 0, bg_color >> 16, fg_color >> 16);
   set_channel(recipe, 1, (bg_color >> 8) & 0xff, (fg_color >> 8) & 0xff);
   set_channel(recipe, 2, bg_color & 0xff, fg_color & 0xff);
-  if (pixels < kWholeTablePixels || alphagamma) {
+  data.table_complete = pixels >= kWholeTablePixels && !alphagamma;
+  if (!data.table_complete) {
     std::fill(data.color_table, data.color_table + 256, kNoColour);
+    return;
+  }
+  if (std::endian::native == std::endian::little && recipe.v0[0] < (int64_t{256} << 16) &&
+      recipe.v0[0] + 255 * recipe.d[0] < (int64_t{256} << 16)) {
+    // Every value fits 32 bits (red within a byte, as green and blue are),
+    // so the entries come from 32-bit products, which vectorize.
+    const int32_t v0[3] = {static_cast<int32_t>(recipe.v0[0]), static_cast<int32_t>(recipe.v0[1]),
+                           static_cast<int32_t>(recipe.v0[2])};
+    const int32_t d[3] = {static_cast<int32_t>(recipe.d[0]), static_cast<int32_t>(recipe.d[1]),
+                          static_cast<int32_t>(recipe.d[2])};
+    for (int32_t i = 0; i < 256; i++)
+      data.color_table[i] = static_cast<uint32_t>(((v0[0] + i * d[0]) >> 16) & 0xff) |
+                            static_cast<uint32_t>(((v0[1] + i * d[1]) >> 16) & 0xff) << 8 |
+                            static_cast<uint32_t>(((v0[2] + i * d[2]) >> 16) & 0xff) << 16;
     return;
   }
   int64_t v[3] = {recipe.v0[0], recipe.v0[1], recipe.v0[2]};
