@@ -288,6 +288,32 @@ int legacy_colour(uint32_t fg, uint32_t bg, const VekAlphaGamma *ag, int i) {
   return rgb;
 }
 
+// Every colour table entry, computed whole (a window of 256 pixels or more)
+// or on demand (a smaller one), is the recipe's colour, also for colours
+// with a top byte (red unmasked, beyond a byte) and with gamma.
+TEST(RgbSvpAA, TableEntriesAreTheRecipesWholeAndOnDemand) {
+  VekSvp *svp = ramp_svp();
+  VekAlphaGamma *ag = vek_alphagamma_new(1.6);
+  const uint32_t pairs[][2] = {{0x20f080, 0xc01090}, {0x0120f080, 0xffc01090}, {0xab00ff00, 0x00ff00}, {0, 0xffffff}};
+  for (const auto &[fg, bg] : pairs)
+    for (const VekAlphaGamma *gamma :
+         {static_cast<const VekAlphaGamma *>(nullptr), static_cast<const VekAlphaGamma *>(ag)}) {
+      std::vector<uint8_t> whole(512 * 3), one(3);
+      vek_rgb_svp_aa(svp, 0, 0, 512, 1, fg, bg, whole.data(), 512 * 3, gamma);
+      for (int i = 0; i < 256; i++) {
+        vek_rgb_svp_aa(svp, 2 * i, 0, 2 * i + 1, 1, fg, bg, one.data(), 3, gamma);
+        const int want = legacy_colour(fg, bg, gamma, i);
+        for (int c = 0; c < 3; c++) {
+          ASSERT_EQ(whole[2 * i * 3 + c], (want >> (16 - 8 * c)) & 0xff)
+              << std::hex << fg << " " << bg << " entry " << i;
+          ASSERT_EQ(one[c], (want >> (16 - 8 * c)) & 0xff) << std::hex << fg << " " << bg << " entry " << i;
+        }
+      }
+    }
+  vek_alphagamma_free(ag);
+  vek_svp_free(svp);
+}
+
 // The renderers (gray, RGB with and without gamma, translucent and opaque
 // colour) give, byte for byte, what the legacy iterator's sums give
 // through the renderers' tables on svp in the window.
