@@ -401,6 +401,9 @@ TEST(RgbSvp, NarrowAndWideWindowsMatchTheLegacyIterator) {
   }
   shapes.push_back({svp_of({rect(2, 1, 140, 9), rect(0.25, 3.5, 131.75, 12.2)}), "rectangles"});
   shapes.push_back({svp_of({rect(-30, -2, 200, 30), rect(10, 4, 120, 20)}), "nested rectangles over the window"});
+  // Two vertical edges left of the window: the start value depends on
+  // their order, the iterator replays in insertion order, then repeats.
+  shapes.push_back({svp_of({rect(-30, -2, 200, 30), rect(-20.5, 4, 120, 20.5)}), "rectangles crossing the left edge"});
   {
     Poly spike = {{-50, 0}, {-50, 1}, {190, 0.5}}; // thin, long and nearly horizontal
     shapes.push_back({svp_of({spike, rect(60.5, -1, 61, 3)}), "spike"});
