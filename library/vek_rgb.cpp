@@ -1,16 +1,15 @@
 // Filling and blending runs of RGB pixels.
 //
-// Runs of one or two pixels are written byte by byte.  Runs up to
+// Runs of one or two pixels are written byte by byte.  A gray colour (r ==
+// g == b) from kGrayFill pixels on is one byte fill.  Other runs up to
 // kWordRun pixels (the interiors of small shapes) are written with 8-byte
 // stores: a word of the colour depends only on its phase, the byte offset
 // modulo 3 (the channel its first byte holds), so three words serve any
 // offset, and a last word that ends at the run's end overlaps the one
-// before it with the same bytes.  A longer fill of a gray colour (r == g
-// == b) is one byte fill.  Any other colour repeats every 3 bytes, which
-// no word size divides.  Where the processor has 32-byte stores, a longer
-// run is written the same way from three 32-byte words of the colour: one
-// unaligned word at the start, aligned words from the first 32-byte
-// boundary on, and one unaligned word that ends at the run's end.
+// before it with the same bytes.  Where the processor has 32-byte stores,
+// a longer run is written the same way from three 32-byte words of the
+// colour: one unaligned word at the start, aligned words from the first
+// 32-byte boundary on, and one unaligned word that ends at the run's end.
 // Otherwise it is copied from a pattern of 64 pixels (192 bytes, a whole
 // number of 16- and 32-byte words): one unaligned copy up to the first
 // pixel that starts on a 32-byte boundary, then aligned blocks of the
@@ -32,6 +31,9 @@ constexpr int kShortRun = 2;
 // Runs up to this many pixels are written in 8-byte words (three of them
 // at least: 3 * kShortRun + 3 >= 8 bytes).
 constexpr int kWordRun = 32;
+// Gray runs from this many pixels on are one byte fill, which takes fewer
+// stores than the words.
+constexpr int kGrayFill = 8;
 // Pixels of the block pattern: 192 bytes, a multiple of lcm(3, 32) and
 // three cache lines.
 constexpr int kPatternPixels = 64;
@@ -169,12 +171,12 @@ void vek_rgb_fill_run(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int n) {
     for (; n > 0; n--, buf += 3) put_pixel(buf, r, g, b);
     return;
   }
-  if (n <= kWordRun) {
-    fill_words(buf, r, g, b, static_cast<size_t>(n) * 3);
+  if (r == g && g == b && n >= kGrayFill) {
+    std::memset(buf, r, static_cast<size_t>(n) * 3);
     return;
   }
-  if (r == g && g == b) {
-    std::memset(buf, r, static_cast<size_t>(n) * 3);
+  if (n <= kWordRun) {
+    fill_words(buf, r, g, b, static_cast<size_t>(n) * 3);
     return;
   }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -158,25 +158,6 @@ void rgb_columns_callback(void *callback_data, int y, uint32_t start, uint32_t *
   std::memcpy(p, &word, 3);
 }
 
-// A block of equal rows: the first drawn run by run, the others copies of
-// it, which cost less than filling them again (the copy's source stays in
-// the cache).  Only where rows do not overlap, so that each copy is exactly
-// the row it replaces.
-template <typename Map>
-void rgb_block_callback(void *callback_data, int y, int n_lines, int start, VekSvpRenderAAStep *steps, int n_steps) {
-  auto &data = *static_cast<RgbSvpData *>(callback_data);
-  const int64_t row_bytes = 3 * (static_cast<int64_t>(data.x1) - data.x0);
-  const int64_t stride = data.rowstride < 0 ? -static_cast<int64_t>(data.rowstride) : data.rowstride;
-  if (n_lines == 1 || stride < row_bytes) {
-    vek_svp_render_aa_block_callback<RgbRuns<Map>>(callback_data, y, n_lines, start, steps, n_steps);
-    return;
-  }
-  vek_svp_render_aa_runs(data.x0, data.x1, start, steps, n_steps, RgbRuns<Map>(data, y));
-  const uint8_t *first = vek_buffer_row(data.buf, data.rowstride, data.y0, y);
-  for (int k = 1; k < n_lines; k++)
-    std::memcpy(vek_buffer_row(data.buf, data.rowstride, data.y0, y + k), first, static_cast<size_t>(row_bytes));
-}
-
 // Draws with RgbRuns<Map>, or in column mode pixel by pixel.
 template <typename Map> void draw_rgb(const VekSvp *svp, int x0, int y0, int x1, int y1, RgbSvpData &data) {
   if (vek_svp_render_aa_use_columns(x0, x1))
@@ -184,7 +165,7 @@ template <typename Map> void draw_rgb(const VekSvp *svp, int x0, int y0, int x1,
                               data.table_complete ? rgb_columns_callback<Map, true> : rgb_columns_callback<Map, false>,
                               &data);
   else
-    vek_svp_render_aa_blocks(svp, x0, y0, x1, y1, rgb_block_callback<Map>, &data);
+    vek_svp_render_aa_blocks(svp, x0, y0, x1, y1, vek_svp_render_aa_block_callback<RgbRuns<Map>>, &data);
 }
 
 // Translucent colour: runs of index 0 are skipped without touching memory.

@@ -423,9 +423,9 @@ TEST(RgbSvp, NarrowAndWideWindowsMatchTheLegacyIterator) {
   vek_alphagamma_free(ag);
 }
 
-// Equal rows (vertical edges) are drawn once and copied where rows lie
-// apart; with any row stride, gaps between rows, bottom-up and overlapping
-// rows included, the buffer ends as drawing one row at a time leaves it.
+// Runs of equal rows (vertical edges) come from the iterator as blocks;
+// with any row stride, gaps between rows, bottom-up and overlapping rows
+// included, the buffer ends as drawing one row at a time leaves it.
 TEST(RgbSvp, EqualRowsAtAnyStride) {
   VekSvp *svp = svp_of({rect(3, 2, 150, 40), rect(20.5, 10, 30.5, 30)});
   const int x0 = 0, y0 = 0, x1 = 160, y1 = 45, row = 3 * (x1 - x0);
