@@ -56,6 +56,12 @@
 // shape inside the window no piece lies left of x0 and the mode never
 // changes.
 //
+// Two ways to hand the lines over serve the renderers only: column mode
+// (a window of at most kVekColumnsMax columns) adds every contribution
+// straight into a sum per column and keeps no steps; blocks give a run of
+// equal lines (every active piece vertical and spanning them, nothing
+// activating) in one call, after counting it at once.
+//
 // Robustness: a piece whose x or area is not finite is skipped; columns are
 // computed with saturating conversions, so a piece beyond the int range is
 // clamped to it and every step lands in [x0, x1).  Segments with fewer than

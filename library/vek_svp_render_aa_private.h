@@ -79,8 +79,8 @@ template <typename Run> inline void vek_svp_render_aa_column_runs(int w, uint32_
 // Draws svp into the window [x0, x1) x [y0, y1) run by run: Runs(data, y)
 // is the run function of scan line y (see vek_svp_render_aa_runs), and
 // Runs::Data, the type of data, holds the window's x0 and x1.  A narrow
-// window goes through the column mode, any other through the steps; the
-// runs are the same.
+// window goes through the column mode, any other through the steps in
+// blocks of equal lines; the runs are the same.
 template <typename Runs>
 void vek_svp_render_aa_block_callback(void *callback_data, int y, int n_lines, int start, VekSvpRenderAAStep *steps,
                                       int n_steps);
