@@ -17,7 +17,8 @@
 //   record with n_stack == 1  the lower end of the record's current piece.
 //
 // The active list holds one VekActiveSeg per input segment that the line
-// crosses or touches, ordered by x along the line.  Each record keeps its
+// crosses or touches, ordered by x along the line; a skip list over it finds
+// the place where a segment enters in O(log n) steps.  Each record keeps its
 // current piece (two consecutive input points) in normal form
 // a x + b y + c = 0 with a^2 + b^2 = 1, a >= 0, and the current sub-piece:
 // the part of the piece from the sweep line down to the nearest pending break
@@ -81,6 +82,14 @@
 //  - an end exactly on a record's line also cuts the records beyond it
 //    through that point (vek_svp_intersect_test_cross).
 //
+// Time.  Each event costs O(log n) for n active records (the queue, the
+// index), plus one step for each record it cuts, swaps or passes, and one
+// for each record of the commit list of its line: on input whose tests
+// agree with each other the run takes O((n + k) log n) for n input pieces
+// and k pairs of pieces that cross or touch.  Where rounding makes the tests
+// disagree, each loop has a cap of its own (named at the loop), and the
+// budget of break points ends the run.
+//
 // Coordinates beyond the range where the tolerances mean something are
 // swept at a power-of-two scale, and y values closer than the sweep can
 // separate are merged (see "Working scale" at the end of the file).
@@ -95,9 +104,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "vek_misc_private.h"
+#include "vek_pri_private.h"
 #include "vek_svp.h"
 
 // ---- Rewinding writer --------------------------------------------------------
@@ -201,106 +212,8 @@ VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer) {
 
 // ---- Priority queue of sweep events -----------------------------------------
 //
-// A binary min-heap of event pointers keyed by (y, x): the parent of slot i is
-// slot (i - 1) / 2, its children 2i + 1 and 2i + 2, and no parent comes after
-// its children.  The queue never allocates, copies or frees events; it keeps
-// a copy of each key beside the pointer.
-
-namespace {
-
-// A sweep event; user_data is the active record it belongs to, or null for
-// the start of the next input segment.
-struct VekPriPoint {
-  double x;
-  double y;
-  void *user_data;
-};
-
-// A queued event: its key, copied at insertion (an event is not changed
-// while queued), beside the event, so that the heap's comparisons read the
-// heap array alone.
-struct VekPriItem {
-  double y, x;
-  VekPriPoint *point;
-};
-
-struct VekPriQ {
-  int n_items;
-  int n_items_max;
-  VekPriItem *items;
-};
-
-// Starting room of the queue.
-constexpr int kPriInitialItems = 16;
-
-} // namespace
-
-static VekPriQ *vek_pri_new() {
-  VekPriQ *pq = vek_new<VekPriQ>(1);
-  pq->n_items = 0;
-  pq->n_items_max = kPriInitialItems;
-  pq->items = vek_new<VekPriItem>(kPriInitialItems);
-  return pq;
-}
-
-static void vek_pri_free(VekPriQ *pq) {
-  std::free(pq->items);
-  std::free(pq);
-}
-
-static int vek_pri_empty(VekPriQ *pq) { return pq->n_items == 0; }
-
-// Slot `vacant` is empty: climb while the parent comes strictly after
-// `missing`, then put `missing` there.  Bound: the height of the heap.
-static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriItem missing) {
-  VekPriItem *items = pq->items;
-  while (vacant > 0) {
-    int parent = (vacant - 1) >> 1;
-    const VekPriItem &p = items[parent];
-    if (!(p.y > missing.y || (p.y == missing.y && p.x > missing.x))) break;
-    items[vacant] = p;
-    vacant = parent;
-  }
-  items[vacant] = missing;
-}
-
-static void vek_pri_insert(VekPriQ *pq, VekPriPoint *point) {
-  if (pq->n_items == pq->n_items_max) {
-    pq->n_items_max = pq->n_items_max ? 2 * pq->n_items_max : 1;
-    pq->items = vek_renew(pq->items, static_cast<size_t>(pq->n_items_max));
-  }
-  vek_pri_bubble_up(pq, pq->n_items++, VekPriItem{point->y, point->x, point});
-}
-
-// Slot 0 is empty and n_items already excludes `missing`: move the earlier
-// child up level by level (the right child wins ties), then place `missing`
-// from the vacant slot upwards.  Bound: twice the height of the heap.
-static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriItem missing) {
-  VekPriItem *items = pq->items;
-  int n = pq->n_items;
-  int vacant = 0;
-  int child = 2;
-  while (child < n) {
-    const VekPriItem &l = items[child - 1], &r = items[child];
-    if (l.y < r.y || (l.y == r.y && l.x < r.x)) child--;
-    items[vacant] = items[child];
-    vacant = child;
-    child = 2 * vacant + 2;
-  }
-  if (child == n) {
-    items[vacant] = items[n - 1];
-    vacant = n - 1;
-  }
-  vek_pri_bubble_up(pq, vacant, missing);
-}
-
-// The first event.  The queue must not be empty.
-static VekPriPoint *vek_pri_choose(VekPriQ *pq) {
-  VekPriPoint *result = pq->items[0].point;
-  pq->n_items--;
-  if (pq->n_items > 0) vek_pri_sift_down_from_root(pq, pq->items[pq->n_items]);
-  return result;
-}
+// vek_pri_private.h: a binary min-heap keyed by (y, x), whose order for
+// equal keys is fixed by its shape.
 
 // ---- Intersector records and active list ------------------------------------
 
@@ -338,6 +251,28 @@ struct VekActiveSeg {
   double horiz_x;
   int horiz_delta_wind;
   int seg_id;
+  struct VekSkipNode *node; // the index's node at this place of the active list, or null
+};
+
+// The index over the active list: a skip list whose nodes stand at about
+// one place in kSkipFanout of the list.  A node belongs to a place, not to a
+// record: when two neighbours swap, they swap nodes (so that a swap, the
+// commonest change, costs two stores), and a record takes its node out
+// when it leaves.  Level l of the index links the nodes of height above l in
+// list order; level 0 of the index sits above the active list itself, which
+// links every record.  With heights drawn at random (each level kept with
+// probability 1 / kSkipFanout, from a generator in the run's context), a
+// search, an insertion and a removal take O(log n) expected steps for n
+// records, where a scan of the list took n.
+constexpr int kSkipLevels = 16; // 4^16 places: far beyond any active list
+constexpr int kSkipFanout = 4;
+
+struct VekSkipNode {
+  VekActiveSeg *rec; // null for the head
+  int height;        // levels 0 .. height - 1
+  // link[2 l] the next node on level l, link[2 l + 1] the one before; the
+  // array follows the node in its block.
+  VekSkipNode **link;
 };
 
 // Events are taken from blocks of kPriBlockPoints and handed back to a free
@@ -358,12 +293,16 @@ struct VekIntersectCtx {
   VekActiveSeg *horiz_first, *horiz_last;
   bool horiz_moved;         // a key of a record in the commit list changed on this line
   bool horiz_pending;       // records appended to the commit list, not yet put in order
+  long long horiz_links;    // records entered in the commit list on this line
+  long long horiz_steps;    // steps of vek_svp_intersect_horiz_link on this line
   int in_curs;              // next input segment to enter
   VekPriPoint *free_points; // events to reuse
   VekPriBlock *blocks;      // every block of events, freed with the run
   int n_active;             // records in the active list
   long long n_breaks;       // break points pushed so far
   long long max_breaks;     // the run's budget of break points
+  VekSkipNode *skip_head;   // the index's head: height kSkipLevels, before every node
+  uint64_t skip_rng;        // the generator of node heights (xorshift64)
 };
 
 // A new event (fields unset).
@@ -482,6 +421,7 @@ static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg
   while (place != nullptr && horiz_after(place, seg)) {
     place_right = place;
     place = place->horiz_left;
+    ctx->horiz_steps++;
   }
   seg->horiz_left = place;
   seg->horiz_right = place_right;
@@ -495,12 +435,12 @@ static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg
     place_right->horiz_left = seg;
 }
 
-// Puts records appended to the commit list in order: a stable sort, which
-// gives the list that linking each in turn would have built, as long as no
-// key has moved since (the keys are what linking compared).
-static void vek_svp_intersect_horiz_settle(VekIntersectCtx *ctx) {
-  if (!ctx->horiz_pending) return;
-  ctx->horiz_pending = false;
+// The longest commit list sorted without allocating.
+constexpr size_t kHorizShortList = 16;
+
+// Puts the commit list in order of horiz_after by a stable sort, when it is
+// not in order already.
+static void vek_svp_intersect_horiz_order(VekIntersectCtx *ctx) {
   size_t n = 0;
   bool sorted = true;
   // Bound (all three loops): the entries of the commit list.
@@ -509,18 +449,47 @@ static void vek_svp_intersect_horiz_settle(VekIntersectCtx *ctx) {
     if (p->horiz_right != nullptr && horiz_after(p, p->horiz_right)) sorted = false;
   }
   if (sorted) return;
-  VekActiveSeg **recs = vek_new<VekActiveSeg *>(n);
+  // Most lists out of order are short: those are sorted on the stack by
+  // insertion (stable too), the rest by the shared merge sort.
+  VekActiveSeg *short_recs[kHorizShortList];
+  VekActiveSeg **recs = n <= kHorizShortList ? short_recs : vek_new<VekActiveSeg *>(n);
   size_t k = 0;
   for (VekActiveSeg *p = ctx->horiz_first; p != nullptr; p = p->horiz_right) recs[k++] = p;
-  vek_merge_sort(recs, n, [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  if (n <= kHorizShortList) {
+    // Bound: n^2 / 2 moves for n <= kHorizShortList.
+    for (size_t i = 1; i < n; i++) {
+      VekActiveSeg *r = recs[i];
+      size_t j = i;
+      for (; j > 0 && horiz_after(recs[j - 1], r); j--) recs[j] = recs[j - 1];
+      recs[j] = r;
+    }
+  } else {
+    vek_merge_sort(recs, n,
+                   [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  }
   for (size_t i = 0; i < n; i++) {
     recs[i]->horiz_left = i > 0 ? recs[i - 1] : nullptr;
     recs[i]->horiz_right = i + 1 < n ? recs[i + 1] : nullptr;
   }
   ctx->horiz_first = recs[0];
   ctx->horiz_last = recs[n - 1];
-  std::free(recs);
+  if (recs != short_recs) std::free(recs);
 }
+
+// Puts records appended to the commit list in order: a stable sort gives
+// the list that linking each in turn would have built, as long as no key has
+// moved since (the keys are what linking compared).
+static void vek_svp_intersect_horiz_settle(VekIntersectCtx *ctx) {
+  if (!ctx->horiz_pending) return;
+  ctx->horiz_pending = false;
+  vek_svp_intersect_horiz_order(ctx);
+}
+
+// Linking records in place may take kHorizLinkSteps steps for each record
+// entered on a line, and kHorizLinkSlack more, before the rest of the line
+// appends them instead (see vek_svp_intersect_add_horiz).
+constexpr long long kHorizLinkSteps = 16;
+constexpr long long kHorizLinkSlack = 4096;
 
 // About to change a key (horiz_x, or b with a new piece) of seg: when seg is
 // in the commit list, the appended records are put in order first, and the
@@ -546,14 +515,20 @@ static inline void vek_svp_intersect_set_horiz_x(VekIntersectCtx *ctx, VekActive
 // m log m, where linking each in place cost up to m^2 / 2 (a stroke's round
 // joins of a huge width, flattened onto a few lines, took minutes).  After
 // a move each record is linked in place, as the order of the list then
-// depends on when each key moved.
+// depends on when each key moved.  Each link can pass every record in the
+// list, so once the links of a line have taken kHorizLinkSteps steps per
+// record (only keys moved by coincidences make links walk far), the rest of
+// the line appends and the commit sorts: records of equal keys may then
+// stand in another order than linking would have given them, which the
+// commit handles alike, and the line costs m log m.
 static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   if (seg->flags & VEK_ACTIVE_FLAGS_IN_HORIZ) {
     vek_warn("*** attempt to put segment in horiz list twice\n");
     return;
   }
   seg->flags |= VEK_ACTIVE_FLAGS_IN_HORIZ;
-  if (ctx->horiz_moved) {
+  ctx->horiz_links++;
+  if (ctx->horiz_moved && ctx->horiz_steps <= kHorizLinkSteps * ctx->horiz_links + kHorizLinkSlack) {
     vek_svp_intersect_horiz_link(ctx, seg);
     return;
   }
@@ -567,7 +542,111 @@ static void vek_svp_intersect_add_horiz(VekIntersectCtx *ctx, VekActiveSeg *seg)
   ctx->horiz_pending = true;
 }
 
-// Unlinks seg from the active list; seg's own links stay as they were.
+// ---- The index over the active list ----
+
+static inline VekSkipNode *&skip_next(VekSkipNode *n, int l) { return n->link[2 * l]; }
+static inline VekSkipNode *&skip_prev(VekSkipNode *n, int l) { return n->link[2 * l + 1]; }
+
+static VekSkipNode *vek_skip_node_new(VekActiveSeg *rec, int height) {
+  size_t bytes = sizeof(VekSkipNode) + sizeof(VekSkipNode *) * 2 * static_cast<size_t>(height);
+  VekSkipNode *n = static_cast<VekSkipNode *>(vek_xmalloc(bytes));
+  n->link = reinterpret_cast<VekSkipNode **>(n + 1);
+  n->rec = rec;
+  n->height = height;
+  for (int l = 0; l < height; l++) skip_next(n, l) = skip_prev(n, l) = nullptr;
+  return n;
+}
+
+// The height of a new place's node: 0 (no node) with probability
+// 1 - 1 / kSkipFanout, else one level more with probability 1 / kSkipFanout
+// each, at most kSkipLevels.
+static int vek_skip_height(VekIntersectCtx *ctx) {
+  uint64_t x = ctx->skip_rng;
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  ctx->skip_rng = x;
+  int h = 0;
+  // Bound: kSkipLevels.
+  while (h < kSkipLevels && (x & (kSkipFanout - 1)) == 0) {
+    h++;
+    x >>= 2;
+  }
+  return h;
+}
+
+// Gives seg, just linked into the active list, its place in the index.
+static void vek_skip_insert(VekIntersectCtx *ctx, VekActiveSeg *seg) {
+  int h = vek_skip_height(ctx);
+  seg->node = nullptr;
+  if (h == 0) return;
+  VekSkipNode *n = vek_skip_node_new(seg, h);
+  seg->node = n;
+  // The nearest node before seg: the first left of it in the active list
+  // (about kSkipFanout records away), else the head.  Bound: the active list.
+  VekActiveSeg *r = seg->left;
+  while (r != nullptr && r->node == nullptr) r = r->left;
+  VekSkipNode *p = r != nullptr ? r->node : ctx->skip_head;
+  for (int l = 0; l < h; l++) {
+    // Back along level l - 1 to a node tall enough for level l (the head is).
+    // Bound: the nodes of level l - 1.
+    while (p->height <= l) p = skip_prev(p, l - 1);
+    VekSkipNode *q = skip_next(p, l);
+    skip_next(n, l) = q;
+    skip_prev(n, l) = p;
+    if (q != nullptr) skip_prev(q, l) = n;
+    skip_next(p, l) = n;
+  }
+}
+
+// Takes seg's node, if any, out of the index.
+static void vek_skip_remove(VekActiveSeg *seg) {
+  VekSkipNode *n = seg->node;
+  if (n == nullptr) return;
+  for (int l = 0; l < n->height; l++) {
+    VekSkipNode *p = skip_prev(n, l), *q = skip_next(n, l);
+    skip_next(p, l) = q;
+    if (q != nullptr) skip_prev(q, l) = p;
+  }
+  std::free(n);
+  seg->node = nullptr;
+}
+
+// The last record of the active list before the first one for which `stop`
+// holds (null when it holds for the head or the list is empty): the record
+// after which a scan from the head would stop.  `near` tells the records for
+// which `stop` may come out either way by rounding.
+//
+// Along a list in order, `stop` holds from some record onwards, and the
+// index narrows the search to the stretch between two nodes of level 0,
+// which the list walks.  Where records meet at the point asked about,
+// rounding can make `stop` hold for one of them and not for the next:
+//
+//   stop:  0 0 0 1 0 0 | 1 1     the index may pass the lone 1, which a
+//                      last      scan from the head stops at
+//
+// All such records are near, so the walk back over the near records just
+// left of the answer finds the first `stop` among them: the same answer as
+// the scan wherever the list is in order up to rounding.
+template <typename Stop, typename Near>
+static VekActiveSeg *vek_skip_search(VekIntersectCtx *ctx, Stop stop, Near near) {
+  VekSkipNode *p = ctx->skip_head;
+  // Bound: the nodes of each level, kSkipLevels levels.
+  for (int l = kSkipLevels - 1; l >= 0; l--)
+    for (VekSkipNode *q = skip_next(p, l); q != nullptr && !stop(q->rec); q = skip_next(p, l)) p = q;
+  VekActiveSeg *last = p->rec;
+  // Bound: the active list.
+  for (VekActiveSeg *r = last != nullptr ? last->right : ctx->active_head; r != nullptr && !stop(r); r = r->right)
+    last = r;
+  VekActiveSeg *first_stop = nullptr;
+  // Bound: the active list.
+  for (VekActiveSeg *r = last; r != nullptr && (near(r) || stop(r)); r = r->left)
+    if (stop(r)) first_stop = r;
+  return first_stop != nullptr ? first_stop->left : last;
+}
+
+// Unlinks seg from the active list and the index; seg's own list links stay
+// as they were.
 static void vek_svp_intersect_active_delete(VekIntersectCtx *ctx, VekActiveSeg *seg) {
   VekActiveSeg *left = seg->left, *right = seg->right;
   ctx->n_active--;
@@ -576,6 +655,7 @@ static void vek_svp_intersect_active_delete(VekIntersectCtx *ctx, VekActiveSeg *
   else
     ctx->active_head = right;
   if (right != nullptr) right->left = left;
+  vek_skip_remove(seg);
 }
 
 static void vek_svp_intersect_active_free(VekActiveSeg *seg) {
@@ -594,6 +674,12 @@ static void vek_svp_intersect_swap_active(VekIntersectCtx *ctx, VekActiveSeg *le
   if (left_seg->right != nullptr) left_seg->right->left = left_seg;
   left_seg->left = right_seg;
   right_seg->right = left_seg;
+  // The places keep their nodes.
+  VekSkipNode *left_node = left_seg->node, *right_node = right_seg->node;
+  left_seg->node = right_node;
+  right_seg->node = left_node;
+  if (left_node != nullptr) left_node->rec = right_seg;
+  if (right_node != nullptr) right_node->rec = left_seg;
 }
 
 // ---- Crossing tests -----------------------------------------------------------
@@ -611,6 +697,14 @@ enum { VEK_BREAK_LEFT = 1, VEK_BREAK_RIGHT = 2 };
 static inline double greater_x(const VekActiveSeg *seg) { return seg->x[seg->flags & VEK_ACTIVE_FLAGS_BNEG]; }
 static inline double smaller_x(const VekActiveSeg *seg) { return seg->x[(seg->flags & VEK_ACTIVE_FLAGS_BNEG) ^ 1]; }
 static inline double line_at(const VekActiveSeg *seg, double x, double y) { return seg->a * x + seg->b * y + seg->c; }
+
+// Whether seg's sub-piece passes within kEpsilonA of (x, y): the sub-piece's
+// x range (taken from both ends, which cuts may leave in either order for a
+// steep piece), widened by kEpsilonA, holds x, and its line passes that close.
+static inline bool passes_near(const VekActiveSeg *seg, double x, double y) {
+  double x_lo = std::min(seg->x[0], seg->x[1]) - kEpsilonA, x_hi = std::max(seg->x[0], seg->x[1]) + kEpsilonA;
+  return x >= x_lo && x <= x_hi && std::fabs(line_at(seg, x, y)) < kEpsilonA;
+}
 
 // seg's current input piece: points [0] (upper end) to [1] (lower end).
 static inline const VekPoint *current_piece(const VekActiveSeg *seg) {
@@ -1140,15 +1234,15 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
   // lie left of.
   double x0 = in_seg->points[0].x;
   double y0 = in_seg->points[0].y;
-  VekActiveSeg *last = nullptr;
-  // Bound: the length of the active list.
-  for (VekActiveSeg *test = ctx->active_head; test != nullptr; test = test->right) {
-    if (x0 < greater_x(test)) {
-      if (x0 < smaller_x(test)) break;
-      if (line_at(test, x0, y0) < 0) break;
-    }
-    last = test;
-  }
+  // P lies left of a record when it is left of its sub-piece's x range, or
+  // within the range and left of its line.  Along an active list in order on
+  // the sweep line that holds from some record onwards.
+  VekActiveSeg *last = vek_skip_search(
+      ctx,
+      [x0, y0](const VekActiveSeg *test) {
+        return x0 < greater_x(test) && (x0 < smaller_x(test) || line_at(test, x0, y0) < 0);
+      },
+      [x0, y0](const VekActiveSeg *test) { return passes_near(test, x0, y0); });
 
   VekActiveSeg *left = vek_svp_intersect_add_point(ctx, x0, y0, last, VEK_BREAK_LEFT | VEK_BREAK_RIGHT);
   seg->left = left;
@@ -1161,6 +1255,7 @@ static void vek_svp_intersect_add_seg(VekIntersectCtx *ctx, const VekSvpSeg *in_
   }
   if (seg->right != nullptr) seg->right->left = seg;
   ctx->n_active++;
+  vek_skip_insert(ctx, seg);
 
   seg->delta_wind = in_seg->dir ? 1 : -1;
   seg->horiz_x = x0;
@@ -1241,23 +1336,12 @@ static void vek_svp_intersect_horiz_level(VekIntersectCtx *ctx) {
 // entered on this line moves its x.  Those moves are a few ulps at most, but
 // a record left out of place makes the commit write a horizontal piece
 // backwards and start segments out of x order.  The list is almost always in
-// order, so it is checked first; otherwise a stable insertion sort under the
-// insertion rule of vek_svp_intersect_add_horiz rebuilds it.
+// order, so it is checked first; otherwise a stable sort under the order of
+// vek_svp_intersect_add_horiz rebuilds it (the list that linking each record
+// in turn would build).
 static void vek_svp_intersect_horiz_sort(VekIntersectCtx *ctx) {
-  VekActiveSeg *p = ctx->horiz_first;
-  // Bound: the entries of the commit list m; the rebuild below takes m^2
-  // at worst, and runs only for a list out of order by a few ulps.
-  while (p != nullptr && p->horiz_right != nullptr && !horiz_after(p, p->horiz_right)) p = p->horiz_right;
-  if (p == nullptr || p->horiz_right == nullptr) return;
-  VekActiveSeg *rest = ctx->horiz_first;
-  ctx->horiz_first = nullptr;
-  ctx->horiz_last = nullptr;
+  vek_svp_intersect_horiz_order(ctx);
   ctx->horiz_moved = false;
-  while (rest != nullptr) {
-    VekActiveSeg *seg = rest;
-    rest = rest->horiz_right;
-    vek_svp_intersect_horiz_link(ctx, seg);
-  }
 }
 
 // Whether r was entered in the commit list on this line at x.  The horiz_x
@@ -1337,13 +1421,12 @@ static int vek_svp_intersect_winding_between(VekIntersectCtx *ctx, VekActiveSeg 
     while (left != nullptr && entered_at(left, x)) left = left->left;
     return left != nullptr ? left->wind_left + left->delta_wind : 0;
   }
-  int winding_number = 0;
-  for (VekActiveSeg *r = ctx->active_head; r != nullptr; r = r->right) {
-    double r_x = r->y0 == ctx->y ? r->x[0] : piece_x_at(r, ctx->y);
-    if (r_x > last_x) break;
-    winding_number = r->wind_left + r->delta_wind;
-  }
-  return winding_number;
+  double y = ctx->y;
+  auto x_at = [y](const VekActiveSeg *test) { return test->y0 == y ? test->x[0] : piece_x_at(test, y); };
+  VekActiveSeg *r = vek_skip_search(
+      ctx, [&](const VekActiveSeg *test) { return x_at(test) > last_x; },
+      [&](const VekActiveSeg *test) { return passes_near(test, last_x, y); });
+  return r != nullptr ? r->wind_left + r->delta_wind : 0;
 }
 
 // Writes out what happened on the sweep line.  Runs of commit-list records
@@ -1408,6 +1491,8 @@ static void vek_svp_intersect_horiz_commit(VekIntersectCtx *ctx) {
   ctx->horiz_last = nullptr;
   ctx->horiz_moved = false;
   ctx->horiz_pending = false;
+  ctx->horiz_links = 0;
+  ctx->horiz_steps = 0;
 }
 
 namespace {
@@ -1475,11 +1560,15 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   ctx->horiz_last = nullptr;
   ctx->horiz_moved = false;
   ctx->horiz_pending = false;
+  ctx->horiz_links = 0;
+  ctx->horiz_steps = 0;
   ctx->in_curs = 0;
   ctx->free_points = nullptr;
   ctx->blocks = nullptr;
   ctx->n_active = 0;
   ctx->n_breaks = 0;
+  ctx->skip_head = vek_skip_node_new(nullptr, kSkipLevels);
+  ctx->skip_rng = 0x9e3779b97f4a7c15ull;
   // The budget of break points.  With P pieces in all, exact arithmetic
   // gives at most P (P - 1) / 2 crossings of two records (two break points
   // each) and at most P cuts at each of the P ends: 2 P^2 break points.
@@ -1530,6 +1619,7 @@ static void vek_svp_intersect_sweep(const VekSvp *in, VekSvpWriter *out) {
   }
 
   vek_svp_intersect_horiz_commit(ctx);
+  std::free(ctx->skip_head);
   vek_pri_free(ctx->pq);
   vek_svp_intersect_free_blocks(ctx);
   std::free(ctx);

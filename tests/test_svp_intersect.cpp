@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "../library/vek_svp_intersect.cpp"
+#include "pri_former.h"
 #include "svp_oracles.h"
 #include "svp_test_util.h"
 
@@ -207,10 +209,61 @@ TEST(PriQueue, RandomInterleavingMatchesASortedOracle) {
       ASSERT_EQ(got->y, (*it)->y) << "step " << step;
       oracle.erase(std::find(oracle.begin(), oracle.end(), got));
     }
-    ASSERT_EQ(pq->n_items, static_cast<int>(oracle.size()));
+    ASSERT_EQ(pq->n_items, oracle.size());
   }
-  EXPECT_GE(pq->n_items_max, 16);
+  EXPECT_GE(pq->n_items_max, 16u);
   vek_pri_free(pq);
+}
+
+// Operations as the sweep makes them: an event taken and queued again with a
+// new key (a piece's end), pairs of events of one key (a crossing), and keys
+// from a short list, so that most keys are shared: both signs of zero,
+// negative values, a denormal and the infinities among them.
+TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
+  const double values[] = {-HUGE_VAL, -1e300, -3, -1, -0.0, 0.0, 4.9e-324, 0.5, 1, 2, 3, 1e300, HUGE_VAL};
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937 rng(77 + round);
+    auto value = [&] { return values[rng() % std::size(values)]; };
+    // Queues of up to 3000 events: the last rounds grow deep heaps whose
+    // bottom levels are partly filled.
+    size_t target = round < 2 ? 40 : 3000;
+    std::vector<VekPriPoint> pool(2 * target + 2);
+    std::vector<VekPriPoint *> free_events;
+    for (VekPriPoint &e : pool) free_events.push_back(&e);
+    VekPriQ *pq = vek_pri_new();
+    vek_test::FormerPriQ former;
+    auto queue = [&](VekPriPoint *e, double x, double y) {
+      e->x = x;
+      e->y = y;
+      vek_pri_insert(pq, e);
+      former.insert(e);
+    };
+    for (int step = 0; step < 40000; step++) {
+      unsigned kind = rng() % 4;
+      if (static_cast<size_t>(former.n_items) < target && free_events.size() >= 2 && kind < 2) {
+        VekPriPoint *a = free_events.back();
+        free_events.pop_back();
+        double x = value(), y = value();
+        queue(a, x, y);
+        if (kind == 0) {
+          VekPriPoint *b = free_events.back();
+          free_events.pop_back();
+          queue(b, x, y);
+        }
+      } else if (former.n_items > 0) {
+        VekPriPoint *want = former.choose();
+        VekPriPoint *got = vek_pri_choose(pq);
+        ASSERT_EQ(got, want) << "step " << step;
+        if (kind == 2)
+          queue(got, value(), value());
+        else
+          free_events.push_back(got);
+      }
+      ASSERT_EQ(pq->n_items, static_cast<size_t>(former.n_items));
+    }
+    vek_pri_free(pq);
+  }
 }
 
 // ---- Records and active list ------------------------------------------------------
@@ -905,18 +958,36 @@ struct HashWriter {
   HashWriter() : super{add_segment, add_point, close_segment} {}
 };
 
+// A random polygon (its kind, seed) and the hash and count of the writer
+// calls that the intersector gave it.
+struct WriterCase {
+  PolyKind kind;
+  int seed;
+  uint64_t hash;
+  int n_segs;
+};
+
+// Rebuilds each case's polygon as the hashes were taken (3 to n_max + 2
+// vertices, size sizes[seed % n_sizes]) and compares the writer's calls.
+void expect_writer_calls(std::span<const WriterCase> cases, int n_max, std::span<const double> sizes) {
+  for (const WriterCase &c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(c.seed * 31 + static_cast<int>(c.kind)));
+    int n = 3 + static_cast<int>(rng() % static_cast<unsigned>(n_max));
+    VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, c.kind, n, sizes[c.seed % sizes.size()]));
+    HashWriter h;
+    vek_svp_intersector(in, &h.super);
+    EXPECT_EQ(h.hash, c.hash) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
+    EXPECT_EQ(h.n, c.n_segs) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
+    vek_svp_free(in);
+  }
+}
+
 // Generic polygons within +-1e6 (random vertices, stars; sizes 1 to 1e6)
 // give the writer exactly the calls that the intersector made before it
 // learnt to scale, merge close y values and bound its work: the hashes were
 // taken from that version.
 TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
-  struct Case {
-    PolyKind kind;
-    int seed;
-    uint64_t hash;
-    int n_segs;
-  };
-  const Case cases[] = {
+  const WriterCase cases[] = {
       {PolyKind::Random, 0, 0x61574bbba73505d4ull, 342}, {PolyKind::Random, 1, 0x8665bf374f9335f4ull, 278},
       {PolyKind::Random, 2, 0x61d77379888684e6ull, 100}, {PolyKind::Random, 3, 0xb4651786d178df69ull, 1919},
       {PolyKind::Random, 4, 0x94ddf08063ed8cd5ull, 945}, {PolyKind::Random, 5, 0x98ed6130be8b708aull, 64},
@@ -929,16 +1000,7 @@ TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
       {PolyKind::Star, 8, 0x3e4374c54b6da85cull, 231},   {PolyKind::Star, 9, 0x6bbe18177416fd21ull, 230},
   };
   const double sizes[] = {1, 100, 1024, 1e6, 8};
-  for (const Case &c : cases) {
-    std::mt19937 rng(static_cast<unsigned>(c.seed * 31 + static_cast<int>(c.kind)));
-    int n = 3 + static_cast<int>(rng() % 60);
-    VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, c.kind, n, sizes[c.seed % 5]));
-    HashWriter h;
-    vek_svp_intersector(in, &h.super);
-    EXPECT_EQ(h.hash, c.hash) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
-    EXPECT_EQ(h.n, c.n_segs) << svp_test::poly_kind_name(c.kind) << " seed " << c.seed;
-    vek_svp_free(in);
-  }
+  expect_writer_calls(cases, 60, sizes);
   // The 2000-vertex polygon of the benchmarks' kind: 931 309 segments.
   std::mt19937 rng(0);
   VekSvp *in = svp_of_contours(svp_test::random_polygon(rng, PolyKind::Random, 2000, 1024));
@@ -947,6 +1009,69 @@ TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
   EXPECT_EQ(h.hash, 0x2216a38abe5785d3ull);
   EXPECT_EQ(h.n, 931309);
   vek_svp_free(in);
+}
+
+// The validity check that the tests and fuzz targets rely on finds a
+// crossing wherever it lies among many pieces whose y ranges all overlap,
+// or among many horizontal pieces on one line, and passes the same pieces
+// without it.
+TEST(SvpCheckValid, FindsTheOneCrossingAmongLongPieces) {
+  std::vector<SegSpec> segs;
+  for (int i = 0; i < 3000; i++) segs.push_back({1, {{i * 2.0, 0}, {i * 2.0 + 1, 1000}}});
+  VekSvp *clean = make_svp(segs);
+  EXPECT_EQ(svp_test::svp_check_valid(clean), "");
+  vek_svp_free(clean);
+  // Two more pieces crossing each other (and only each other) right of
+  // them, and a third touching one of them at its end only.
+  segs.push_back({1, {{3001.2, 400}, {3001.8, 600}}});
+  segs.push_back({1, {{3001.2, 401}, {3001.5, 450}, {3001.3, 600}}});
+  segs.push_back({1, {{3001.5, 450}, {3001.5, 460}}});
+  std::sort(segs.begin(), segs.end(), [](const SegSpec &a, const SegSpec &b) {
+    return a.pts[0].y < b.pts[0].y || (a.pts[0].y == b.pts[0].y && a.pts[0].x < b.pts[0].x);
+  });
+  VekSvp *crossed = make_svp(segs);
+  std::string err = svp_test::svp_check_valid(crossed);
+  EXPECT_NE(err.find("segments 3000 and 3001 cross"), std::string::npos) << err;
+  vek_svp_free(crossed);
+  // Horizontal pieces of 2000 segments overlapping along one line do not
+  // cross each other; a sloped piece through the line crosses them.
+  std::vector<SegSpec> flat;
+  for (int i = 0; i < 2000; i++) flat.push_back({1, {{0, 5}, {100, 5}, {100, 6}}});
+  VekSvp *lines = make_svp(flat);
+  EXPECT_EQ(svp_test::svp_check_valid(lines), "");
+  vek_svp_free(lines);
+  flat.push_back({1, {{50, 7}, {50.5, 8}}});
+  flat.insert(flat.begin(), {1, {{49, 4}, {51, 6}}});
+  VekSvp *through = make_svp(flat);
+  EXPECT_EQ(svp_test::svp_check_valid(through).find("segments 0 and "), 0u) << svp_test::svp_check_valid(through);
+  vek_svp_free(through);
+}
+
+// Exact degeneracies (grid vertices, shared and collinear edges, duplicated
+// contours) give the writer the calls they gave before the active list had
+// an index: the search by the index finds the record that a scan of the
+// list found even where rounding makes the records at a point disagree, and
+// lines whose commit list links walk far keep their output.  The hashes were
+// taken from the version that scanned the list.
+TEST(SweepProperty, DegenerateInputGivesTheWriterTheSameCallsAsBefore) {
+  const WriterCase cases[] = {
+      {PolyKind::CoarseGrid, 5, 0x8ee105076a7eb7afull, 2573},
+      {PolyKind::CoarseGrid, 6, 0x127918b6b285e828ull, 1409},
+      {PolyKind::CoarseGrid, 7, 0x380c16539e24e18cull, 592},
+      {PolyKind::CoarseGrid, 41, 0xa12c89a56a7fc29bull, 1067},
+      {PolyKind::CoarseGrid, 189, 0x7ab4e20baa22edc7ull, 2566},
+      {PolyKind::CoarseGrid, 637, 0xbf41874dd0293928ull, 2257},
+      {PolyKind::FineGrid, 3, 0xa9c7385f3e7270b3ull, 7040},
+      {PolyKind::FineGrid, 4, 0x7985b2e8a559f791ull, 214},
+      {PolyKind::FineGrid, 5, 0x355f46408d4a4b58ull, 15771},
+      {PolyKind::FineGrid, 2086, 0xe9d59fa94f234c92ull, 5901},
+      {PolyKind::Duplicated, 7, 0x7daac0947f4c73d9ull, 31476},
+      {PolyKind::Duplicated, 8, 0x9191f8f13cba2330ull, 37123},
+      {PolyKind::Duplicated, 9, 0x836007adbdad3cdaull, 6187},
+      {PolyKind::Duplicated, 66, 0xbc576e1a64ee14f0ull, 35395},
+  };
+  const double sizes[] = {1, 100, 1024, 1e6, 8, 16};
+  expect_writer_calls(cases, 200, sizes);
 }
 
 // ---- Hostile input: the cases of a hostile caller, each as it was found ------------------
