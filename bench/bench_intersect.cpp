@@ -1,5 +1,7 @@
 // Intersector benchmarks: random segments (growth with N), a self-intersecting
-// polygon under each rule, and the union of two star polygons swept together.
+// polygon under each rule, the union of two star polygons swept together,
+// growth on inputs that keep many records active, and the event queue alone
+// beside its former code.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,8 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "../tests/pri_former.h"
 #include "libvek.h"
 #include "vek_misc_private.h"
+#include "vek_pri_private.h"
 
 namespace {
 
@@ -132,6 +136,62 @@ void BM_UnionOfTwoStars(benchmark::State &state) {
 }
 BENCHMARK(BM_UnionOfTwoStars)->Unit(benchmark::kMillisecond);
 
+// The event queue's share of the sweep over the random polygon of
+// BM_CleanRandomPolygonNonZero: about 1 800 events queued, each crossing
+// taking two events of one key and queueing two of one new key somewhere
+// below (a new event climbs about one level on average there).  The same
+// keys go to the queue and to its former code (the baseline, in the same
+// run); both give the same events in the same order.
+constexpr int kQueueEvents = 1800;
+constexpr int kQueueCrossings = 200000;
+
+struct LibraryQueue {
+  VekPriQ *pq = vek_pri_new();
+  ~LibraryQueue() { vek_pri_free(pq); }
+  void insert(VekPriPoint *e) { vek_pri_insert(pq, e); }
+  VekPriPoint *choose() { return vek_pri_choose(pq); }
+};
+
+struct FormerQueue {
+  vek_test::FormerPriQ q;
+  void insert(VekPriPoint *e) { q.insert(e); }
+  VekPriPoint *choose() { return q.choose(); }
+};
+
+template <typename Queue> void run_queue(benchmark::State &state) {
+  // Distances below the taken pair up to the canvas' height, so that the
+  // queued events span about the canvas as the sweep's do; x anywhere.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> pos(0, 1024);
+  std::vector<double> dy(kQueueCrossings), xs(kQueueCrossings);
+  for (int i = 0; i < kQueueCrossings; i++) dy[i] = pos(rng), xs[i] = pos(rng);
+  std::vector<VekPriPoint> events(kQueueEvents);
+  double checksum = 0;
+  for (auto _ : state) {
+    Queue q;
+    for (int i = 0; i < kQueueEvents; i++) {
+      events[i] = {xs[i / 2], dy[i / 2], nullptr};
+      q.insert(&events[i]);
+    }
+    for (int i = 0; i < kQueueCrossings; i++) {
+      VekPriPoint *a = q.choose(), *b = q.choose();
+      double y = a->y;
+      a->x = b->x = xs[i];
+      a->y = b->y = y + dy[i];
+      q.insert(a);
+      q.insert(b);
+      checksum += y;
+    }
+    benchmark::DoNotOptimize(checksum);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kQueueCrossings);
+}
+
+void BM_EventQueue(benchmark::State &state) { run_queue<LibraryQueue>(state); }
+void BM_EventQueueFormer(benchmark::State &state) { run_queue<FormerQueue>(state); }
+BENCHMARK(BM_EventQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventQueueFormer)->Unit(benchmark::kMillisecond);
+
 // Growth on inputs that keep many records active with few crossings: the
 // time per segment should grow as log N, not as N.
 //   0 parallel: N long, nearly vertical segments entering at N different y,
@@ -176,4 +236,5 @@ BENCHMARK(BM_HostileGrowth)
     ->ArgNames({"kind", "n"})
     ->ArgsProduct({{0, 1, 2}, {5000, 20000, 80000}})
     ->Unit(benchmark::kMillisecond);
+
 } // namespace

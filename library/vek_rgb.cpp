@@ -1,20 +1,22 @@
 // Filling and blending runs of RGB pixels.
 //
-// Short runs are written pixel by pixel, cheaper than any call.  A longer
-// fill of a gray colour (r == g == b) is one byte fill.  Any other colour
-// repeats every 3 bytes, which no word size divides.  Where the processor
-// has 32-byte stores, a run of at least one such word is written from three
-// words of the colour, one for each phase (the channel its first byte
-// holds): one unaligned word at the start, aligned words from the first
+// Runs of one or two pixels are written byte by byte.  A gray colour (r ==
+// g == b) from kGrayFill pixels on is one byte fill.  Other runs up to
+// kWordRun pixels (the interiors of small shapes) are written with 8-byte
+// stores: a word of the colour depends only on its phase, the byte offset
+// modulo 3 (the channel its first byte holds), so three words serve any
+// offset, and a last word that ends at the run's end overlaps the one
+// before it with the same bytes.  Where the processor has 32-byte stores,
+// a longer run is written the same way from three 32-byte words of the
+// colour: one unaligned word at the start, aligned words from the first
 // 32-byte boundary on, and one unaligned word that ends at the run's end.
-// The words overlap where they meet and agree there, so every byte is
-// written with its channel and none outside the run.  Otherwise runs beyond
-// a few pixels are copied from a pattern of 64 pixels (192 bytes, a whole
+// Otherwise it is copied from a pattern of 64 pixels (192 bytes, a whole
 // number of 16- and 32-byte words): one unaligned copy up to the first
-// pixel that starts on a 32-byte boundary, then aligned blocks of the whole
-// pattern and one copy for the remainder.
+// pixel that starts on a 32-byte boundary, then aligned blocks of the
+// whole pattern and one copy for the remainder.
 #include "vek_rgb.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -24,9 +26,14 @@
 
 namespace {
 
-// Runs up to this many pixels are written pixel by pixel: the set-up of a
-// pattern costs more than it saves.
-constexpr int kShortRun = 7;
+// Runs up to this many pixels are written pixel by pixel.
+constexpr int kShortRun = 2;
+// Runs up to this many pixels are written in 8-byte words (three of them
+// at least: 3 * kShortRun + 3 >= 8 bytes).
+constexpr int kWordRun = 32;
+// Gray runs from this many pixels on are one byte fill, which takes fewer
+// stores than the words.
+constexpr int kGrayFill = 8;
 // Pixels of the block pattern: 192 bytes, a multiple of lcm(3, 32) and
 // three cache lines.
 constexpr int kPatternPixels = 64;
@@ -103,6 +110,42 @@ inline void put_pixel(uint8_t *p, uint8_t r, uint8_t g, uint8_t b) {
   p[2] = b;
 }
 
+// The 8-byte word of the colour whose first byte has channel `phase`
+// (0 red, 1 green, 2 blue).
+inline uint64_t colour_word(uint8_t r, uint8_t g, uint8_t b, int phase) {
+  const uint8_t ch[3] = {r, g, b};
+  if constexpr (std::endian::native == std::endian::little) {
+    // Three copies of the 3-byte triple, 24 bits apart, never carry.
+    const uint64_t t = ch[phase] | ch[(phase + 1) % 3] << 8 | ch[(phase + 2) % 3] << 16;
+    return t * (1 + (uint64_t{1} << 24) + (uint64_t{1} << 48));
+  } else {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; i++) bytes[i] = ch[(phase + i) % 3];
+    uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+  }
+}
+
+inline void store_word(uint8_t *p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
+
+// Fills bytes (at least 8, a whole number of pixels) with the colour in
+// 8-byte words.  Words 8 bytes apart advance the phase by 2 (8 % 3).
+void fill_words(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, size_t bytes) {
+  const uint64_t w[3] = {colour_word(r, g, b, 0), colour_word(r, g, b, 1), colour_word(r, g, b, 2)};
+  size_t o = 0;
+  for (; o + 24 <= bytes; o += 24) {
+    store_word(buf + o, w[0]);
+    store_word(buf + o + 8, w[2]);
+    store_word(buf + o + 16, w[1]);
+  }
+  if (o + 8 <= bytes) {
+    store_word(buf + o, w[0]);
+    if (o + 16 <= bytes) store_word(buf + o + 8, w[2]);
+  }
+  if (bytes % 8) store_word(buf + bytes - 8, w[(bytes - 8) % 3]);
+}
+
 // kPatternPixels pixels (r, g, b): eight of them (three 8-byte words)
 // written byte by byte, then repeated a word at a time.
 void make_pattern(uint8_t *pattern, uint8_t r, uint8_t g, uint8_t b) {
@@ -128,8 +171,12 @@ void vek_rgb_fill_run(uint8_t *buf, uint8_t r, uint8_t g, uint8_t b, int n) {
     for (; n > 0; n--, buf += 3) put_pixel(buf, r, g, b);
     return;
   }
-  if (r == g && g == b) {
+  if (r == g && g == b && n >= kGrayFill) {
     std::memset(buf, r, static_cast<size_t>(n) * 3);
+    return;
+  }
+  if (n <= kWordRun) {
+    fill_words(buf, r, g, b, static_cast<size_t>(n) * 3);
     return;
   }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

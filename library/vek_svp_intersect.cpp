@@ -108,6 +108,7 @@
 #include <cstdlib>
 
 #include "vek_misc_private.h"
+#include "vek_pri_private.h"
 #include "vek_svp.h"
 
 // ---- Rewinding writer --------------------------------------------------------
@@ -211,106 +212,8 @@ VekSvp *vek_svp_writer_rewind_reap(VekSvpWriter *writer) {
 
 // ---- Priority queue of sweep events -----------------------------------------
 //
-// A binary min-heap of event pointers keyed by (y, x): the parent of slot i is
-// slot (i - 1) / 2, its children 2i + 1 and 2i + 2, and no parent comes after
-// its children.  The queue never allocates, copies or frees events; it keeps
-// a copy of each key beside the pointer.
-
-namespace {
-
-// A sweep event; user_data is the active record it belongs to, or null for
-// the start of the next input segment.
-struct VekPriPoint {
-  double x;
-  double y;
-  void *user_data;
-};
-
-// A queued event: its key, copied at insertion (an event is not changed
-// while queued), beside the event, so that the heap's comparisons read the
-// heap array alone.
-struct VekPriItem {
-  double y, x;
-  VekPriPoint *point;
-};
-
-struct VekPriQ {
-  int n_items;
-  int n_items_max;
-  VekPriItem *items;
-};
-
-// Starting room of the queue.
-constexpr int kPriInitialItems = 16;
-
-} // namespace
-
-static VekPriQ *vek_pri_new() {
-  VekPriQ *pq = vek_new<VekPriQ>(1);
-  pq->n_items = 0;
-  pq->n_items_max = kPriInitialItems;
-  pq->items = vek_new<VekPriItem>(kPriInitialItems);
-  return pq;
-}
-
-static void vek_pri_free(VekPriQ *pq) {
-  std::free(pq->items);
-  std::free(pq);
-}
-
-static int vek_pri_empty(VekPriQ *pq) { return pq->n_items == 0; }
-
-// Slot `vacant` is empty: climb while the parent comes strictly after
-// `missing`, then put `missing` there.  Bound: the height of the heap.
-static void vek_pri_bubble_up(VekPriQ *pq, int vacant, VekPriItem missing) {
-  VekPriItem *items = pq->items;
-  while (vacant > 0) {
-    int parent = (vacant - 1) >> 1;
-    const VekPriItem &p = items[parent];
-    if (!(p.y > missing.y || (p.y == missing.y && p.x > missing.x))) break;
-    items[vacant] = p;
-    vacant = parent;
-  }
-  items[vacant] = missing;
-}
-
-static void vek_pri_insert(VekPriQ *pq, VekPriPoint *point) {
-  if (pq->n_items == pq->n_items_max) {
-    pq->n_items_max = pq->n_items_max ? 2 * pq->n_items_max : 1;
-    pq->items = vek_renew(pq->items, static_cast<size_t>(pq->n_items_max));
-  }
-  vek_pri_bubble_up(pq, pq->n_items++, VekPriItem{point->y, point->x, point});
-}
-
-// Slot 0 is empty and n_items already excludes `missing`: move the earlier
-// child up level by level (the right child wins ties), then place `missing`
-// from the vacant slot upwards.  Bound: twice the height of the heap.
-static void vek_pri_sift_down_from_root(VekPriQ *pq, VekPriItem missing) {
-  VekPriItem *items = pq->items;
-  int n = pq->n_items;
-  int vacant = 0;
-  int child = 2;
-  while (child < n) {
-    const VekPriItem &l = items[child - 1], &r = items[child];
-    if (l.y < r.y || (l.y == r.y && l.x < r.x)) child--;
-    items[vacant] = items[child];
-    vacant = child;
-    child = 2 * vacant + 2;
-  }
-  if (child == n) {
-    items[vacant] = items[n - 1];
-    vacant = n - 1;
-  }
-  vek_pri_bubble_up(pq, vacant, missing);
-}
-
-// The first event.  The queue must not be empty.
-static VekPriPoint *vek_pri_choose(VekPriQ *pq) {
-  VekPriPoint *result = pq->items[0].point;
-  pq->n_items--;
-  if (pq->n_items > 0) vek_pri_sift_down_from_root(pq, pq->items[pq->n_items]);
-  return result;
-}
+// vek_pri_private.h: a binary min-heap keyed by (y, x), whose order for
+// equal keys is fixed by its shape.
 
 // ---- Intersector records and active list ------------------------------------
 
@@ -532,6 +435,9 @@ static void vek_svp_intersect_horiz_link(VekIntersectCtx *ctx, VekActiveSeg *seg
     place_right->horiz_left = seg;
 }
 
+// The longest commit list sorted without allocating.
+constexpr size_t kHorizShortList = 16;
+
 // Puts the commit list in order of horiz_after by a stable sort, when it is
 // not in order already.
 static void vek_svp_intersect_horiz_order(VekIntersectCtx *ctx) {
@@ -543,17 +449,31 @@ static void vek_svp_intersect_horiz_order(VekIntersectCtx *ctx) {
     if (p->horiz_right != nullptr && horiz_after(p, p->horiz_right)) sorted = false;
   }
   if (sorted) return;
-  VekActiveSeg **recs = vek_new<VekActiveSeg *>(n);
+  // Most lists out of order are short: those are sorted on the stack by
+  // insertion (stable too), the rest by the shared merge sort.
+  VekActiveSeg *short_recs[kHorizShortList];
+  VekActiveSeg **recs = n <= kHorizShortList ? short_recs : vek_new<VekActiveSeg *>(n);
   size_t k = 0;
   for (VekActiveSeg *p = ctx->horiz_first; p != nullptr; p = p->horiz_right) recs[k++] = p;
-  vek_merge_sort(recs, n, [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  if (n <= kHorizShortList) {
+    // Bound: n^2 / 2 moves for n <= kHorizShortList.
+    for (size_t i = 1; i < n; i++) {
+      VekActiveSeg *r = recs[i];
+      size_t j = i;
+      for (; j > 0 && horiz_after(recs[j - 1], r); j--) recs[j] = recs[j - 1];
+      recs[j] = r;
+    }
+  } else {
+    vek_merge_sort(recs, n,
+                   [](VekActiveSeg *const *p, VekActiveSeg *const *q) { return horiz_after(*q, *p) ? -1 : 1; });
+  }
   for (size_t i = 0; i < n; i++) {
     recs[i]->horiz_left = i > 0 ? recs[i - 1] : nullptr;
     recs[i]->horiz_right = i + 1 < n ? recs[i + 1] : nullptr;
   }
   ctx->horiz_first = recs[0];
   ctx->horiz_last = recs[n - 1];
-  std::free(recs);
+  if (recs != short_recs) std::free(recs);
 }
 
 // Puts records appended to the commit list in order: a stable sort gives

@@ -56,6 +56,12 @@
 // shape inside the window no piece lies left of x0 and the mode never
 // changes.
 //
+// Two ways to hand the lines over serve the renderers only: column mode
+// (a window of at most kVekColumnsMax columns) adds every contribution
+// straight into a sum per column and keeps no steps; blocks give a run of
+// equal lines (every active piece vertical and spanning them, nothing
+// activating) in one call, after counting it at once.
+//
 // Robustness: a piece whose x or area is not finite is skipped; columns are
 // computed with saturating conversions, so a piece beyond the int range is
 // clamped to it and every step lands in [x0, x1).  Segments with fewer than
@@ -68,6 +74,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "vek_misc_private.h"
 #include "vek_svp_render_aa_private.h"
@@ -103,6 +110,9 @@ constexpr size_t kColumnsPerWord = 64;
 constexpr size_t kInitialCellWords = 16;
 // Cell words kept in the iterator's own block (128 columns).
 constexpr size_t kInlineCellWords = 2;
+// Column mode: the entry past the window's columns (the sentinel, see
+// VekSvpRenderAAColumnsCallback).
+constexpr size_t kColumnsPad = 1;
 
 double piece_slope(const VekPoint *p0, const VekPoint *p1) {
   double dy = p1->y - p0->y;
@@ -163,6 +173,10 @@ struct IterImpl {
   size_t inline_words;
   VekSvpRenderAAStep *repeat_steps;
   size_t repeat_n, repeat_cap;
+  // Column mode (vek_svp_render_aa_columns): the scan line's sum per column
+  // of the window, cols[x - x0]; all 0 between scan lines, then the
+  // sentinel 1.  Null otherwise.
+  uint32_t *cols;
 };
 
 IterImpl *impl_of(VekSvpRenderAAIter *iter) { return reinterpret_cast<IterImpl *>(iter); }
@@ -241,16 +255,33 @@ void free_outside_block(IterImpl *it) {
   it->cell_words = words;
 }
 
+// The start value of the scan line being computed: everything that lies
+// left of x0, and how it was added.
+struct StartSum {
+  uint32_t start = kCoverageBias;
+  int n_truncated = 0; // start contributions truncated after the addition
+  int n_whole = 0;     // start contributions added as ints
+
+  void add_start(uint32_t d) {
+    start += d;
+    n_whole++;
+  }
+  void add_start_truncated(double delta);
+
+  // Whether the start value would be the same in any order of the pieces:
+  // true unless a truncated contribution meets another contribution.
+  bool start_is_order_free() const { return n_truncated == 0 || n_truncated + n_whole == 1; }
+};
+
 // The scan line being computed: its steps (appended in order, or in cells
 // once one came out of order) and its start value.
-struct Line {
+struct Line : StartSum {
   IterImpl *it;
   VekSvpRenderAAStep *steps;
-  size_t n;
-  bool in_cells;
-  uint32_t start;
-  int n_truncated; // start contributions truncated after the addition
-  int n_whole;     // start contributions added as ints
+  size_t n = 0;
+  bool in_cells = false;
+
+  explicit Line(IterImpl *impl) : it(impl), steps(impl->pub.steps) {}
 
   void add(int x, uint32_t d) {
     if (!in_cells) {
@@ -359,16 +390,21 @@ struct Line {
     it->word_lo = SIZE_MAX;
     it->word_hi = 0;
   }
+};
 
-  void add_start(uint32_t d) {
-    start += d;
-    n_whole++;
+// The scan line in column mode: every contribution goes straight to its
+// column's sum, in any order (the sums commute), with no steps at all.
+struct ColumnLine : StartSum {
+  uint32_t *cols; // cols[x - x0]
+  int x0;
+
+  explicit ColumnLine(IterImpl *impl) : cols(impl->cols), x0(impl->pub.x0) {}
+
+  void add(int x, uint32_t d) { cols[static_cast<int64_t>(x) - x0] += d; }
+  template <typename Value> void add_columns(int from, int to, Value &&value) {
+    uint32_t *col = cols + (static_cast<int64_t>(from) - x0);
+    for (int ix = from; ix < to; ix++) *col++ += value(ix);
   }
-  void add_start_truncated(double delta);
-
-  // Whether the start value would be the same in any order of the pieces:
-  // true unless a truncated contribution meets another contribution.
-  bool start_is_order_free() const { return n_truncated == 0 || n_truncated + n_whole == 1; }
 };
 
 // The int range as doubles: [kIntLow, kIntHigh) holds every double whose
@@ -403,7 +439,7 @@ inline uint32_t trunc_u32(double v) { return static_cast<uint32_t>(trunc_int(v))
 // start + delta, summed in floating point and truncated towards zero; the
 // result is taken modulo 2^32 so that a start value beyond the int range
 // wraps instead of overflowing.
-void Line::add_start_truncated(double delta) {
+void StartSum::add_start_truncated(double delta) {
   n_truncated++;
   double v = static_cast<double>(static_cast<int32_t>(start)) + delta;
   if (std::fabs(v) < 9.0e18)
@@ -416,12 +452,14 @@ void Line::add_start_truncated(double delta) {
 //   delta  = (y_bot - y_top) * s: what every column right of the piece gets
 //   x_min, x_max: the piece's x extent within its band
 // The contributions add up to delta truncated, less what lies right of x1.
-void render_crossing(Line &line, int x0, int x1, double delta, double s, double height, double x_min, double x_max,
+template <typename L>
+void render_crossing(L &line, int x0, int x1, double delta, double s, double height, double x_min, double x_max,
                      int ix_min, int ix_max, double dxdy);
 
 // The same for a piece whose columns ix_min = floor(x_min) and ix_max =
 // floor(x_max), saturated to the int range, are known.
-inline void render_piece(Line &line, int x0, int x1, double delta, double s, double height, double x_min, double x_max,
+template <typename L>
+inline void render_piece(L &line, int x0, int x1, double delta, double s, double height, double x_min, double x_max,
                          int ix_min, int ix_max, double dxdy) {
   if (ix_min >= x1) return; // right of the area
   if (ix_max < x0) {        // left of the area: the whole area goes to start
@@ -441,7 +479,8 @@ inline void render_piece(Line &line, int x0, int x1, double delta, double s, dou
 
 // A piece that crosses columns ix_min .. ix_max (ix_min < ix_max), at
 // least one of them in [x0, x1).
-[[gnu::noinline]] void render_crossing(Line &line, int x0, int x1, double delta, double s, double height, double x_min,
+template <typename L>
+[[gnu::noinline]] void render_crossing(L &line, int x0, int x1, double delta, double s, double height, double x_min,
                                        double x_max, int ix_min, int ix_max, double dxdy) {
   // Crossing columns ix_min .. ix_max.  rs is the height the piece spends
   // in a column it fully crosses.  `last` and `this_` are the cumulative
@@ -487,7 +526,8 @@ inline void render_piece(Line &line, int x0, int x1, double delta, double s, dou
 // band comes as dy_top = y_top - y, dy_bot = y_bot - y and height = y_bot -
 // y_top, so that a caller with a whole scan line passes 0, 1 and 1 (what
 // the subtractions give for any int y) and the compiler sees delta = s.
-[[gnu::always_inline]] inline void accumulate_band(Line &line, int x0, int x1, double s, double dy_top, double dy_bot,
+template <typename L>
+[[gnu::always_inline]] inline void accumulate_band(L &line, int x0, int x1, double s, double dy_top, double dy_bot,
                                                    double height, double x, double dxdy) {
   double delta = height * s;
   double x_top = x + dy_top * dxdy;
@@ -680,13 +720,16 @@ int first_gap(const double *tree, size_t node, int lo, int hi, int p, double key
 
 // One scan line.  Without kShortcut the pieces that span the scan line
 // take the general band loop, the plain path that the shortcut is tested
-// against.  kOrdered selects the active list's mode.  Returns false when
-// the line's start value depends on the order of the pieces and the list
-// is unordered; the caller then replays in order (the iterator has already
-// advanced).
-template <bool kShortcut, bool kOrdered>
+// against.  kOrdered selects the active list's mode; kColumns the column
+// mode, which leaves the line's sums in it->cols and no steps (and does
+// not repeat lines: that copy would cost what it saves).  Returns false
+// when the line's start value depends on the order of the pieces and the
+// list is unordered; the caller then replays in order (the iterator has
+// already advanced).
+template <bool kShortcut, bool kOrdered, bool kColumns>
 [[gnu::always_inline]] inline bool compute_scan_line(IterImpl *it, int *p_start, VekSvpRenderAAStep **p_steps,
                                                      int *p_n_steps) {
+  constexpr bool kRepeat = kShortcut && !kColumns;
   VekSvpRenderAAIter *iter = &it->pub;
   const VekSvp *svp = iter->svp;
   const int x0 = iter->x0, x1 = iter->x1;
@@ -699,7 +742,7 @@ template <bool kShortcut, bool kOrdered>
   int next_seg = iter->next_seg;
 
   // A repeat of the last scan line (see IterImpl::repeat_valid).
-  if (kShortcut && it->repeat_valid) {
+  if (kRepeat && it->repeat_valid) {
     bool same = !(next_seg < svp->n_segs && svp->segs[next_seg].bbox.y0 < y_next);
     const int *active = iter->active;
     for (int k = 0; same && k < n_active; k++) {
@@ -743,9 +786,9 @@ template <bool kShortcut, bool kOrdered>
   // Phase 2: accumulate every active segment's pieces in this scan line;
   // segments that end here drop out of the list, the rest keep their order.
   int *active = iter->active;
-  Line line{it, iter->steps, 0, false, kCoverageBias, 0, 0};
+  std::conditional_t<kColumns, ColumnLine, Line> line(it);
   int kept = 0;
-  bool repeatable = kShortcut && n_active == n_before;
+  bool repeatable = kRepeat && n_active == n_before;
   for (int k = 0; k < n_active; k++) {
     int si = active[k];
     const VekSvpSeg *seg = &svp->segs[si];
@@ -789,12 +832,16 @@ template <bool kShortcut, bool kOrdered>
     if (kOrdered) it->active_x[kept] = piece_x[si];
     active[kept++] = si;
   }
-  if (line.in_cells) line.sweep();
-  if (repeatable && kept == n_active) remember_line(it, line);
-
   *p_start = static_cast<int>(line.start);
-  *p_steps = line.steps;
-  *p_n_steps = static_cast<int>(line.n);
+  if constexpr (kColumns) {
+    *p_steps = nullptr;
+    *p_n_steps = 0;
+  } else {
+    if (line.in_cells) line.sweep();
+    if (repeatable && kept == n_active) remember_line(it, line);
+    *p_steps = line.steps;
+    *p_n_steps = static_cast<int>(line.n);
+  }
   iter->next_seg = next_seg;
   iter->n_active = kept;
   if (iter->y < INT_MAX) iter->y++;
@@ -804,8 +851,9 @@ template <bool kShortcut, bool kOrdered>
 
 // Resets the iterator to its first scan line in the ordered mode and
 // recomputes the lines before the last one computed, which leaves the
-// active list as the ordered mode has it there.
-[[gnu::noinline]] void replay_ordered(IterImpl *it) {
+// active list as the ordered mode has it there.  In column mode the sums
+// of the abandoned line and of every replayed one are cleared.
+template <bool kColumns> [[gnu::noinline]] void replay_ordered(IterImpl *it) {
   VekSvpRenderAAIter *iter = &it->pub;
   int64_t lines = it->lines_done - 1;
   iter->y = it->y0;
@@ -816,43 +864,81 @@ template <bool kShortcut, bool kOrdered>
   it->repeat_valid = false;
   int start, n_steps;
   VekSvpRenderAAStep *steps;
-  for (int64_t k = 0; k < lines; k++) compute_scan_line<true, true>(it, &start, &steps, &n_steps);
+  const size_t col_bytes = static_cast<size_t>(static_cast<int64_t>(iter->x1) - iter->x0) * sizeof *it->cols;
+  if (kColumns) std::memset(it->cols, 0, col_bytes);
+  for (int64_t k = 0; k < lines; k++) {
+    compute_scan_line<true, true, kColumns>(it, &start, &steps, &n_steps);
+    if (kColumns) std::memset(it->cols, 0, col_bytes);
+  }
 }
 
-template <bool kShortcut>
+template <bool kShortcut, bool kColumns = false>
 [[gnu::always_inline]] inline void step_line(IterImpl *it, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
   if (!it->ordered) {
-    if (compute_scan_line<kShortcut, false>(it, p_start, p_steps, p_n_steps)) return;
-    replay_ordered(it);
+    if (compute_scan_line<kShortcut, false, kColumns>(it, p_start, p_steps, p_n_steps)) return;
+    replay_ordered<kColumns>(it);
   }
-  compute_scan_line<kShortcut, true>(it, p_start, p_steps, p_n_steps);
+  compute_scan_line<kShortcut, true, kColumns>(it, p_start, p_steps, p_n_steps);
 }
 
-} // namespace
+// After a scan line that was kept for repeating (repeat_valid), the number
+// of the scan lines from iter->y on, below y1, that repeat it: each such
+// line Y passes the repeat test of compute_scan_line, which for vertical
+// pieces that spanned the line before comes down to Y + 1 <= L, L the
+// lowest bottom of the active pieces and the top of the next segment to
+// activate (unless that is NaN, which never activates).  Those lines are
+// skipped: y and the count of lines done move past them, and nothing else
+// changes (x of a vertical piece does not).
+int64_t skip_repeats(IterImpl *it, int y1) {
+  VekSvpRenderAAIter *iter = &it->pub;
+  const VekSvp *svp = iter->svp;
+  double limit = HUGE_VAL;
+  if (iter->next_seg < svp->n_segs && !std::isnan(svp->segs[iter->next_seg].bbox.y0))
+    limit = svp->segs[iter->next_seg].bbox.y0;
+  for (int k = 0; k < iter->n_active; k++) {
+    const int si = iter->active[k];
+    const double bottom = svp->segs[si].points[iter->piece_ix[si] + 1].y;
+    if (bottom < limit) limit = bottom;
+  }
+  const int y = iter->y;
+  if (!(limit >= static_cast<double>(y) + 1.0) || y >= y1) return 0;
+  const int64_t n = limit >= static_cast<double>(y1) ? int64_t{y1} - y : static_cast<int64_t>(std::floor(limit)) - y;
+  iter->y = static_cast<int>(y + n);
+  it->lines_done += n;
+  return n;
+}
 
-VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
-  // One block: the record; the three int arrays; the three double arrays
-  // (at a multiple of 8 bytes: n_segs is rounded up to even); the first
-  // cells (their bits, then their values); the first steps.
+// A new iterator.  One block: the record; the three int arrays; the three
+// double arrays (at a multiple of 8 bytes: n_segs is rounded up to even);
+// then either the first cells (their bits, then their values) and the
+// first steps, or in column mode (0 < x1 - x0 <= kVekColumnsMax) the
+// column sums.
+IterImpl *new_iter(const VekSvp *svp, int x0, int y0, int x1, bool columns) {
   size_t n_segs = svp->n_segs > 0 ? static_cast<size_t>(svp->n_segs) : 0;
   size_t n_even = n_segs + (n_segs & 1);
   int64_t width = static_cast<int64_t>(x1) - x0;
   size_t max_steps = width > 0 ? static_cast<size_t>(width) : 0;
-  size_t n_steps = max_steps < kInitialSteps ? max_steps : kInitialSteps;
+  size_t n_steps = columns ? 0 : max_steps < kInitialSteps ? max_steps : kInitialSteps;
   size_t total_words = (max_steps + kColumnsPerWord - 1) / kColumnsPerWord;
-  size_t cell_words = total_words < kInlineCellWords ? total_words : kInlineCellWords;
+  size_t cell_words = columns ? 0 : total_words < kInlineCellWords ? total_words : kInlineCellWords;
   size_t head = (sizeof(IterImpl) + 7) / 8 * 8;
   size_t seg_bytes = n_even * (3 * sizeof(int) + 3 * sizeof(double));
-  size_t cell_bytes = cell_words * (sizeof(uint64_t) + kColumnsPerWord * sizeof(uint32_t));
+  size_t cell_bytes = columns ? (max_steps + kColumnsPad) * sizeof(uint32_t)
+                              : cell_words * (sizeof(uint64_t) + kColumnsPerWord * sizeof(uint32_t));
   char *block = static_cast<char *>(vek_xmalloc(head + seg_bytes + cell_bytes + n_steps * sizeof(VekSvpRenderAAStep)));
   IterImpl *it = new (block) IterImpl{};
   int *ints = reinterpret_cast<int *>(block + head);
   double *doubles = reinterpret_cast<double *>(block + head + 3 * n_even * sizeof(int));
   char *cells = block + head + seg_bytes;
-  it->inline_bits = reinterpret_cast<uint64_t *>(cells);
-  it->inline_val = reinterpret_cast<uint32_t *>(cells + cell_words * sizeof(uint64_t));
-  it->inline_words = cell_words;
   std::memset(cells, 0, cell_bytes);
+  if (columns) {
+    it->cols = reinterpret_cast<uint32_t *>(cells);
+    it->cols[max_steps] = 1; // the sentinel
+  } else {
+    it->inline_bits = reinterpret_cast<uint64_t *>(cells);
+    it->inline_val = reinterpret_cast<uint32_t *>(cells + cell_words * sizeof(uint64_t));
+    it->inline_words = cell_words;
+  }
   it->inline_steps = reinterpret_cast<VekSvpRenderAAStep *>(cells + cell_bytes);
   it->steps_cap = n_steps;
   VekSvpRenderAAIter *iter = &it->pub;
@@ -871,7 +957,13 @@ VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, in
   it->scratch = ints + 2 * n_even;
   it->y0 = y0;
   it->word_lo = SIZE_MAX;
-  return iter;
+  return it;
+}
+
+} // namespace
+
+VekSvpRenderAAIter *vek_svp_render_aa_iter(const VekSvp *svp, int x0, int y0, int x1, int /*y1*/) {
+  return &new_iter(svp, x0, y0, x1, false)->pub;
 }
 
 void vek_svp_render_aa_iter_step(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps, int *p_n_steps) {
@@ -900,6 +992,32 @@ void vek_svp_render_aa(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvp
     callback(callback_data, y, start, steps, n_steps);
   }
   vek_svp_render_aa_iter_done(iter);
+}
+
+void vek_svp_render_aa_blocks(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvpRenderAABlockCallback callback,
+                              void *callback_data) {
+  IterImpl *it = new_iter(svp, x0, y0, x1, false);
+  for (int y = y0; y < y1;) {
+    int start, n_steps;
+    VekSvpRenderAAStep *steps;
+    step_line<true>(it, &start, &steps, &n_steps);
+    const int n_lines = 1 + (it->repeat_valid ? static_cast<int>(skip_repeats(it, y1)) : 0);
+    callback(callback_data, y, n_lines, start, steps, n_steps);
+    y += n_lines;
+  }
+  vek_svp_render_aa_iter_done(&it->pub);
+}
+
+void vek_svp_render_aa_columns(const VekSvp *svp, int x0, int y0, int x1, int y1,
+                               VekSvpRenderAAColumnsCallback callback, void *callback_data) {
+  IterImpl *it = new_iter(svp, x0, y0, x1, true);
+  for (int y = y0; y < y1; y++) {
+    int start, n_steps;
+    VekSvpRenderAAStep *steps;
+    step_line<true, true>(it, &start, &steps, &n_steps);
+    callback(callback_data, y, static_cast<uint32_t>(start), it->cols);
+  }
+  vek_svp_render_aa_iter_done(&it->pub);
 }
 
 namespace {

@@ -18,6 +18,82 @@
 void vek_svp_render_aa_iter_step_plain(VekSvpRenderAAIter *iter, int *p_start, VekSvpRenderAAStep **p_steps,
                                        int *p_n_steps);
 
+// The widest window that vek_svp_render_aa_columns serves.  Its scan lines
+// cost a pass over every column of the window, cheaper than steps for a
+// small shape drawn in its own bounding box, dearer for a wide window.
+constexpr int64_t kVekColumnsMax = 128;
+
+// Column-mode scan-line callback: column x0 + i of scan line y has the
+// coverage sum start + cols[0] + ... + cols[i] (modulo 2^32).  The
+// callback must leave every cols[i] at 0 (vek_svp_render_aa_column_runs
+// does).  Past the w columns of the window lies a sentinel, cols[w] != 0,
+// so that a scan for the next nonzero column needs no bound.
+typedef void (*VekSvpRenderAAColumnsCallback)(void *callback_data, int y, uint32_t start, uint32_t *cols);
+
+// vek_svp_render_aa in column mode, for 0 < x1 - x0 <= kVekColumnsMax:
+// each scan line comes as the sums of its columns rather than as steps.
+// The coverage of every pixel is the same bit for bit; a column whose
+// contributions cancel has a 0 where the steps would hold a step of delta
+// 0, which no renderer tells apart.
+void vek_svp_render_aa_columns(const VekSvp *svp, int x0, int y0, int x1, int y1,
+                               VekSvpRenderAAColumnsCallback callback, void *callback_data);
+
+// Block callback: scan lines y .. y + n_lines - 1 all have this start
+// value and these steps (which stay valid only for the call).
+typedef void (*VekSvpRenderAABlockCallback)(void *callback_data, int y, int n_lines, int start,
+                                            VekSvpRenderAAStep *steps, int n_steps);
+
+// vek_svp_render_aa with repeated scan lines handed over together: where
+// every active piece is vertical and spans a run of scan lines with
+// nothing starting among them (a pixel-aligned rectangle, any vertical
+// band), one call covers the whole run, with no work per line.
+void vek_svp_render_aa_blocks(const VekSvp *svp, int x0, int y0, int x1, int y1, VekSvpRenderAABlockCallback callback,
+                              void *callback_data);
+
+// Whether a window is narrow enough for vek_svp_render_aa_columns.
+inline bool vek_svp_render_aa_use_columns(int x0, int x1) {
+  const int64_t w = static_cast<int64_t>(x1) - x0;
+  return w > 0 && w <= kVekColumnsMax;
+}
+
+// The runs of a column-mode scan line of w columns, as
+// vek_svp_render_aa_runs gives them for the same line as steps: a run
+// starts at every column with a nonzero sum (and at column 0).  Clears
+// the columns.
+template <typename Run> inline void vek_svp_render_aa_column_runs(int w, uint32_t start, uint32_t *cols, Run &&run) {
+  uint32_t sum = start + cols[0];
+  cols[0] = 0;
+  int run_x = 0;
+  for (int c = 1;; c++) {
+    while (cols[c] == 0) c++; // the sentinel at w stops it
+    if (c >= w) break;
+    const uint32_t d = cols[c];
+    cols[c] = 0;
+    run(run_x, c - run_x, sum);
+    sum += d;
+    run_x = c;
+  }
+  run(run_x, w - run_x, sum);
+}
+
+// Draws svp into the window [x0, x1) x [y0, y1) run by run: Runs(data, y)
+// is the run function of scan line y (see vek_svp_render_aa_runs), and
+// Runs::Data, the type of data, holds the window's x0 and x1.  A narrow
+// window goes through the column mode, any other through the steps in
+// blocks of equal lines; the runs are the same.
+template <typename Runs>
+void vek_svp_render_aa_block_callback(void *callback_data, int y, int n_lines, int start, VekSvpRenderAAStep *steps,
+                                      int n_steps);
+template <typename Runs>
+void vek_svp_render_aa_columns_callback(void *callback_data, int y, uint32_t start, uint32_t *cols);
+template <typename Runs>
+void vek_svp_render_aa_draw(const VekSvp *svp, int x0, int y0, int x1, int y1, typename Runs::Data &data) {
+  if (vek_svp_render_aa_use_columns(x0, x1))
+    vek_svp_render_aa_columns(svp, x0, y0, x1, y1, vek_svp_render_aa_columns_callback<Runs>, &data);
+  else
+    vek_svp_render_aa_blocks(svp, x0, y0, x1, y1, vek_svp_render_aa_block_callback<Runs>, &data);
+}
+
 // Calls run(offset, n, sum) for every non-empty run of the scan line, left
 // to right: columns x0 + offset .. x0 + offset + n - 1 have the coverage sum
 // (start plus the deltas so far, modulo 2^32).  A step of delta 0 does not
@@ -55,6 +131,19 @@ inline void vek_svp_render_aa_runs(int x0, int x1, int start, const VekSvpRender
     run_x = steps[k].x;
   }
   emit(x1);
+}
+
+template <typename Runs>
+void vek_svp_render_aa_block_callback(void *callback_data, int y, int n_lines, int start, VekSvpRenderAAStep *steps,
+                                      int n_steps) {
+  auto &data = *static_cast<typename Runs::Data *>(callback_data);
+  for (int k = 0; k < n_lines; k++) vek_svp_render_aa_runs(data.x0, data.x1, start, steps, n_steps, Runs(data, y + k));
+}
+
+template <typename Runs>
+void vek_svp_render_aa_columns_callback(void *callback_data, int y, uint32_t start, uint32_t *cols) {
+  auto &data = *static_cast<typename Runs::Data *>(callback_data);
+  vek_svp_render_aa_column_runs(static_cast<int>(static_cast<int64_t>(data.x1) - data.x0), start, cols, Runs(data, y));
 }
 
 // The 8-bit coverage index of a sum: bits 16 to 23, so that sums of

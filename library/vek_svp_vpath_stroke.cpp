@@ -52,6 +52,8 @@
 // ends with VEK_END at (0, 0).
 #include "vek_svp_vpath_stroke.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -114,11 +116,28 @@ double arc_step(double flatness, double r) {
 // arc keeps only its ends.
 int arc_pieces(double sweep, double step) { return vek_ceil_to_int(sweep / step); }
 
+// The pieces of an arc of radius r and `sweep` radians around (xc, yc) at
+// angle step `step`, no more than chords of one unit in the last place of
+// the centre's coordinates allow: a radius below the spacing of doubles
+// around a huge centre (a pen of width 1e118 on a path reaching 1e303)
+// would give tens of thousands of points that all round to the centre, and
+// the sweep then meets them all at one point.  Wherever chords are longer
+// than that the count is the plain one.
+int arc_pieces_around(double sweep, double step, double r, double xc, double yc) {
+  int k = arc_pieces(sweep, step);
+  double ulp = std::max(std::fabs(xc), std::fabs(yc)) * DBL_EPSILON;
+  if (k > 1 && r * sweep < k * ulp) k = std::max(1, vek_ceil_to_int(r * sweep / ulp));
+  return k;
+}
+
 // A growing polyline: one of the two scratch lists, or the outline.
 struct List {
   VekVpath *path;
   int n;
   int max;
+  // Arcs appended to this list put their interior points at angles that are
+  // multiples of their angle step (see vek_svp_vpath_stroke_arc).
+  bool angle_grid = false;
 
   // Stores in place while there is room; vek_vpath_add_point grows the
   // list when it is full.
@@ -180,11 +199,28 @@ void vek_svp_vpath_stroke_arc(List *list, double xc, double yc, double x0, doubl
     if (a0 > a1) a1 += kTwoPi;
     sweep = a1 - a0;
   }
-  int k = arc_pieces(sweep, step);
+  int k = arc_pieces_around(sweep, step, r, xc, yc);
   list->add(xc + x0, yc + y0);
-  for (int i = 1; i < k; i++) {
-    double a = a0 + (a1 - a0) * i / k;
-    list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+  if (list->angle_grid && k > 1 && k == arc_pieces(sweep, step)) {
+    // Interior points at the multiples of the angle step (rounded to a whole
+    // number of steps a turn) that lie strictly between the ends: arcs of
+    // nearly one circle (the joins of a pen that dwarfs its path) then share
+    // their interior angles, and the chords of two of them between the same
+    // angles are parallel instead of crossing wherever evenly spread points
+    // interleave.  Not where the count was cut to the spacing of doubles.
+    double grid = kTwoPi / std::ceil(kTwoPi / step);
+    double lo = std::min(a0, a1), hi = std::max(a0, a1);
+    double first = std::floor(lo / grid) + 1, last = std::ceil(hi / grid) - 1;
+    // Bound: k + 2 points, the grid being no finer than the step.
+    for (double j = 0; j <= last - first; j++) {
+      double a = radius > 0 ? (last - j) * grid : (first + j) * grid;
+      list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+    }
+  } else {
+    for (int i = 1; i < k; i++) {
+      double a = a0 + (a1 - a0) * i / k;
+      list->add(xc + r * std::cos(a), yc + r * std::sin(a));
+    }
   }
   list->add(xc + x1, yc + y1);
 }
@@ -474,7 +510,7 @@ void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, 
     break;
   case VEK_CAP_ROUND: {
     // A half circle through P + t, in k pieces.
-    int k = arc_pieces(kPi, arc_step(flatness, h));
+    int k = arc_pieces_around(kPi, arc_step(flatness, h), h, px, py);
     list->add(px - w0.x, py - w0.y);
     for (int i = 1; i < k; i++) {
       double theta = kPi * i / k;
@@ -489,13 +525,143 @@ void render_cap(List *list, const VekVpath *vpath, int last, int self, int cap, 
   }
 }
 
+// A round pen at least kHugePenRatio times as wide (in half-width) as the
+// whole path's extent: a path that is a dot beside the pen.
+constexpr double kHugePenRatio = 1048576; // 2^20
+
+// Whether the pen of half-width h dwarfs the path: every coordinate finite
+// and the diagonal of the path's box at most |h| / kHugePenRatio.
+bool pen_dwarfs_path(const VekVpath *vpath, double h) {
+  double r = std::fabs(h);
+  if (!(r > 0) || r == INFINITY || vpath[0].code == VEK_END) return false;
+  double x0 = vpath[0].x, x1 = x0, y0 = vpath[0].y, y1 = y0;
+  // Bound: the path's elements.
+  for (int i = 0; vpath[i].code != VEK_END; i++) {
+    if (!std::isfinite(vpath[i].x) || !std::isfinite(vpath[i].y)) return false;
+    x0 = std::min(x0, vpath[i].x), x1 = std::max(x1, vpath[i].x);
+    y0 = std::min(y0, vpath[i].y), y1 = std::max(y1, vpath[i].y);
+  }
+  return std::hypot(x1 - x0, y1 - y0) * kHugePenRatio <= r;
+}
+
+// The outline of a round pen that dwarfs its path (pen_dwarfs_path): the
+// path's convex hull grown by h, one convex contour of an arc at each hull
+// vertex and straight offset edges between.  Returns false (and adds
+// nothing) unless some subpath is drawn and every open one has round caps
+// (the joins are round).
+//
+// Why.  Each join of such a stroke is an arc of radius |h| around centres
+// that lie within d of each other, so the arcs of all joins nearly coincide
+// and their chords cross each other's wherever their angles interleave: a
+// few dozen joins of thousands of pieces each made tens of millions of
+// crossings for the intersector.  The pen's area (every point within |h| of
+// the path) is the hull grown by |h| up to a sliver of at most d^2 / (8 |h|)
+// <= |h| * 2^-43 beside a hull edge that no segment runs along: far below
+// the deviation of the arcs themselves (|h| * 1.2e-9 at their finest).
+bool huge_round_pen(const VekVpath *vpath, double h, int cap_kind, double flatness, List *result) {
+  double r = std::fabs(h);
+  int n_elems = 0;
+  while (vpath[n_elems].code != VEK_END) n_elems++;
+  // The points of the drawn subpaths (at most one per element), and the
+  // hull's two chains (at most two per point).
+  Vec *pts = vek_new<Vec>(static_cast<size_t>(n_elems) + 1);
+  Vec *hull = vek_new<Vec>(2 * static_cast<size_t>(n_elems) + 2);
+  size_t n = 0;
+  bool round = true;
+  int begin = 0;
+  // Bound (both loops): the path's elements, each visited once.
+  while (round && vpath[begin].code != VEK_END) {
+    const bool closed = vpath[begin].code == VEK_MOVETO;
+    const int second = next_distinct(vpath, begin, begin);
+    if (vpath[second].code != VEK_LINETO) {
+      begin = second;
+      continue;
+    }
+    pts[n++] = {vpath[begin].x, vpath[begin].y};
+    int self = second, next = next_distinct(vpath, self, self);
+    pts[n++] = {vpath[self].x, vpath[self].y};
+    while (vpath[next].code == VEK_LINETO) {
+      self = next;
+      next = next_distinct(vpath, self, self);
+      pts[n++] = {vpath[self].x, vpath[self].y};
+    }
+    const bool joined = closed && vpath[self].x == vpath[begin].x && vpath[self].y == vpath[begin].y;
+    round = joined || cap_kind == VEK_CAP_ROUND;
+    begin = next;
+  }
+  if (!round || n == 0) {
+    std::free(pts);
+    std::free(hull);
+    return false;
+  }
+
+  // The convex hull, counter-clockwise for y up, by the monotone chain.
+  std::sort(pts, pts + n, [](const Vec &a, const Vec &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  n = static_cast<size_t>(
+      std::unique(pts, pts + n, [](const Vec &a, const Vec &b) { return a.x == b.x && a.y == b.y; }) - pts);
+  auto turn = [](const Vec &o, const Vec &a, const Vec &b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  size_t m = 0;
+  if (n == 1) {
+    hull[m++] = pts[0];
+  } else {
+    // Bound (both chains): each point is pushed once and popped at most once
+    // in each.
+    for (size_t i = 0; i < n; i++) {
+      while (m >= 2 && turn(hull[m - 2], hull[m - 1], pts[i]) <= 0) m--;
+      hull[m++] = pts[i];
+    }
+    const size_t lower = m + 1;
+    for (size_t i = n - 1; i-- > 0;) {
+      while (m >= lower && turn(hull[m - 2], hull[m - 1], pts[i]) <= 0) m--;
+      hull[m++] = pts[i];
+    }
+    m--; // the first point again
+  }
+
+  // At hull vertex i an arc, counter-clockwise, from the outward normal of
+  // the edge arriving to that of the edge leaving; a single point makes a
+  // circle of two half turns.
+  List contour = new_list();
+  if (m == 1) {
+    vek_svp_vpath_stroke_arc(&contour, hull[0].x, hull[0].y, r, 0, -r, 0, -r, flatness);
+    vek_svp_vpath_stroke_arc(&contour, hull[0].x, hull[0].y, -r, 0, r, 0, -r, flatness);
+  } else {
+    // The normals reuse the point array: the hull has at most n points.
+    Vec *normal = pts;
+    for (size_t i = 0; i < m; i++) {
+      const Vec &a = hull[i], &b = hull[(i + 1) % m];
+      normal[i] = offset_vector(Vec{b.x - a.x, b.y - a.y}, r);
+    }
+    for (size_t i = 0; i < m; i++) {
+      const Vec &in = normal[(i + m - 1) % m], &out = normal[i];
+      vek_svp_vpath_stroke_arc(&contour, hull[i].x, hull[i].y, in.x, in.y, out.x, out.y, -r, flatness);
+    }
+  }
+  result->add(VEK_MOVETO, contour.path[0].x, contour.path[0].y);
+  for (int i = 1; i < contour.n; i++) result->add(contour.path[i].x, contour.path[i].y);
+  result->add(contour.path[0].x, contour.path[0].y);
+  std::free(contour.path);
+  std::free(pts);
+  std::free(hull);
+  return true;
+}
+
 } // namespace
 
 VekVpath *vek_svp_vpath_stroke_raw(const VekVpath *vpath, VekStrokeJoin join, VekStrokeCap cap, double line_width,
                                    double miter_limit, double flatness) {
   const int join_kind = join, cap_kind = cap;
   const double h = 0.5 * line_width;
-  List forw = new_list(), rev = new_list(), result = new_list();
+  List result = new_list();
+  const bool dwarfed = pen_dwarfs_path(vpath, h);
+  if (dwarfed && join_kind == VEK_JOIN_ROUND && huge_round_pen(vpath, h, cap_kind, flatness, &result)) {
+    result.add(VEK_END, 0, 0);
+    return result.path;
+  }
+  List forw = new_list(), rev = new_list();
+  forw.angle_grid = rev.angle_grid = dwarfed;
   ConvexClip clip;
 
   int begin = 0;

@@ -262,44 +262,57 @@ inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6, bool ch
     for (int j = 0; j + 1 < s.n_points; j++) pieces.push_back({s.points[j], s.points[j + 1], i});
   }
   if (!check_crossings) return "";
-  // Candidate pairs: pieces whose bounding boxes share a cell of a uniform
-  // grid over the pieces' extent.  A pair is tested only in the cell that
-  // holds the lower corner of the overlap of its boxes, so once.  The grid
-  // has about one cell per piece, fewer where long pieces would be entered
-  // in too many cells; a check of an SVP of n pieces whose boxes overlap
-  // little costs about n, where testing every pair of overlapping y ranges
-  // cost n^2 for long pieces side by side.
-  double x_min = INFINITY, x_max = -INFINITY, y_min = INFINITY, y_max = -INFINITY;
+  // Candidate pairs: pieces whose bounding boxes share a cell of a grid
+  // whose columns and rows hold about equal numbers of piece ends (so that
+  // geometry clustered in a small part of a huge extent still spreads over
+  // the cells).  A pair is tested only in the cell that holds the lower
+  // corner of the overlap of its boxes, so once.  The grid has about one
+  // cell per piece, fewer where long pieces would be entered in too many
+  // cells; a check of an SVP of n pieces whose boxes overlap little costs
+  // about n log n, where testing every pair of overlapping y ranges cost n^2
+  // for long pieces side by side.
+  std::vector<double> xs, ys;
   for (const Piece &p : pieces) {
-    x_min = std::min({x_min, p.a.x, p.b.x});
-    x_max = std::max({x_max, p.a.x, p.b.x});
-    y_min = std::min(y_min, p.a.y);
-    y_max = std::max(y_max, p.b.y);
+    xs.push_back(p.a.x);
+    xs.push_back(p.b.x);
+    ys.push_back(p.a.y);
+    ys.push_back(p.b.y);
   }
-  // Halves keep the extent finite for coordinates near the largest double.
-  double x_span = x_max / 2 - x_min / 2, y_span = y_max / 2 - y_min / 2;
-  auto cell_of = [](double v, double lo, double span, int g) {
-    if (!(span > 0)) return 0;
-    double t = (v / 2 - lo / 2) / span * g;
-    return t <= 0 ? 0 : t >= g - 1 ? g - 1 : static_cast<int>(t);
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  // The boundaries of g cells over sorted values: value v lies in the cell
+  // of the number of boundaries not above it.
+  auto boundaries = [](const std::vector<double> &v, int g) {
+    std::vector<double> b;
+    for (int k = 1; k < g; k++) b.push_back(v[v.size() * static_cast<size_t>(k) / static_cast<size_t>(g)]);
+    return b;
+  };
+  auto cell_in = [](const std::vector<double> &b, double v) {
+    return static_cast<int>(std::upper_bound(b.begin(), b.end(), v) - b.begin());
   };
   int g = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(pieces.size())), 1.0, 512.0));
+  std::vector<double> bx, by;
   for (;;) {
+    bx = boundaries(xs, g);
+    by = boundaries(ys, g);
     double entries = 0;
     for (const Piece &p : pieces) {
-      int cx = cell_of(std::max(p.a.x, p.b.x), x_min, x_span, g) - cell_of(std::min(p.a.x, p.b.x), x_min, x_span, g);
-      int cy = cell_of(p.b.y, y_min, y_span, g) - cell_of(p.a.y, y_min, y_span, g);
+      int cx = cell_in(bx, std::max(p.a.x, p.b.x)) - cell_in(bx, std::min(p.a.x, p.b.x));
+      int cy = cell_in(by, p.b.y) - cell_in(by, p.a.y);
       entries += (cx + 1.0) * (cy + 1.0);
     }
     if (g == 1 || entries <= 16.0 * static_cast<double>(pieces.size()) + 1024) break;
     g /= 2;
   }
-  std::vector<std::vector<size_t>> cells(static_cast<size_t>(g) * static_cast<size_t>(g));
+  // Each cell lists its sloped pieces and its horizontal ones apart: two
+  // horizontal pieces never cross (on one line their sides are 0), and a
+  // line may hold many of them side by side or overlapping.
+  std::vector<std::vector<size_t>> sloped(static_cast<size_t>(g) * static_cast<size_t>(g)), flat(sloped.size());
   for (size_t k = 0; k < pieces.size(); k++) {
     const Piece &p = pieces[k];
-    int cx0 = cell_of(std::min(p.a.x, p.b.x), x_min, x_span, g),
-        cx1 = cell_of(std::max(p.a.x, p.b.x), x_min, x_span, g);
-    int cy0 = cell_of(p.a.y, y_min, y_span, g), cy1 = cell_of(p.b.y, y_min, y_span, g);
+    int cx0 = cell_in(bx, std::min(p.a.x, p.b.x)), cx1 = cell_in(bx, std::max(p.a.x, p.b.x));
+    int cy0 = cell_in(by, p.a.y), cy1 = cell_in(by, p.b.y);
+    std::vector<std::vector<size_t>> &cells = p.a.y == p.b.y ? flat : sloped;
     for (int cy = cy0; cy <= cy1; cy++)
       for (int cx = cx0; cx <= cx1; cx++)
         cells[static_cast<size_t>(cy) * static_cast<size_t>(g) + static_cast<size_t>(cx)].push_back(k);
@@ -308,31 +321,37 @@ inline std::string svp_check_valid(const VekSvp *svp, double tol = 1e-6, bool ch
     double dx = p.b.x - p.a.x, dy = p.b.y - p.a.y, l = std::hypot(dx, dy);
     return l > 0 ? ((q.x - p.a.x) * dy - (q.y - p.a.y) * dx) / l : 0.0;
   };
-  for (size_t c = 0; c < cells.size(); c++) {
-    const std::vector<size_t> &in = cells[c];
+  // Whether the pair crosses (tested in its home cell c only).
+  auto crosses = [&](size_t c, const Piece &p, const Piece &q) {
+    if (p.seg == q.seg) return false;
+    double lo_x = std::max(std::min(p.a.x, p.b.x), std::min(q.a.x, q.b.x));
+    double hi_x = std::min(std::max(p.a.x, p.b.x), std::max(q.a.x, q.b.x));
+    double lo_y = std::max(p.a.y, q.a.y), hi_y = std::min(p.b.y, q.b.y);
+    if (lo_x > hi_x || lo_y > hi_y) return false;
+    size_t home =
+        static_cast<size_t>(cell_in(by, lo_y)) * static_cast<size_t>(g) + static_cast<size_t>(cell_in(bx, lo_x));
+    if (home != c) return false;
+    double d1 = side(p, q.a), d2 = side(p, q.b), d3 = side(q, p.a), d4 = side(q, p.b);
+    bool pq = (d1 > tol && d2 < -tol) || (d1 < -tol && d2 > tol);
+    bool qp = (d3 > tol && d4 < -tol) || (d3 < -tol && d4 > tol);
+    return pq && qp;
+  };
+  auto report = [&](const Piece &p, const Piece &q) {
+    const Piece &first = p.seg < q.seg ? p : q, &second = p.seg < q.seg ? q : p;
+    err.precision(17);
+    err << "segments " << first.seg << " and " << second.seg << " cross: (" << first.a.x << "," << first.a.y << ")-("
+        << first.b.x << "," << first.b.y << ") and (" << second.a.x << "," << second.a.y << ")-(" << second.b.x << ","
+        << second.b.y << ")";
+    return err.str();
+  };
+  for (size_t c = 0; c < sloped.size(); c++) {
+    const std::vector<size_t> &in = sloped[c];
     for (size_t ii = 0; ii < in.size(); ii++) {
-      for (size_t jj = ii + 1; jj < in.size(); jj++) {
-        const Piece &p = pieces[in[ii]], &q = pieces[in[jj]];
-        if (p.seg == q.seg) continue;
-        double lo_x = std::max(std::min(p.a.x, p.b.x), std::min(q.a.x, q.b.x));
-        double hi_x = std::min(std::max(p.a.x, p.b.x), std::max(q.a.x, q.b.x));
-        double lo_y = std::max(p.a.y, q.a.y), hi_y = std::min(p.b.y, q.b.y);
-        if (lo_x > hi_x || lo_y > hi_y) continue;
-        size_t home = static_cast<size_t>(cell_of(lo_y, y_min, y_span, g)) * static_cast<size_t>(g) +
-                      static_cast<size_t>(cell_of(lo_x, x_min, x_span, g));
-        if (home != c) continue;
-        double d1 = side(p, q.a), d2 = side(p, q.b), d3 = side(q, p.a), d4 = side(q, p.b);
-        bool pq = (d1 > tol && d2 < -tol) || (d1 < -tol && d2 > tol);
-        bool qp = (d3 > tol && d4 < -tol) || (d3 < -tol && d4 > tol);
-        if (pq && qp) {
-          const Piece &first = p.seg < q.seg ? p : q, &second = p.seg < q.seg ? q : p;
-          err.precision(17);
-          err << "segments " << first.seg << " and " << second.seg << " cross: (" << first.a.x << "," << first.a.y
-              << ")-(" << first.b.x << "," << first.b.y << ") and (" << second.a.x << "," << second.a.y << ")-("
-              << second.b.x << "," << second.b.y << ")";
-          return err.str();
-        }
-      }
+      const Piece &p = pieces[in[ii]];
+      for (size_t jj = ii + 1; jj < in.size(); jj++)
+        if (crosses(c, p, pieces[in[jj]])) return report(p, pieces[in[jj]]);
+      for (size_t f : flat[c])
+        if (crosses(c, p, pieces[f])) return report(p, pieces[f]);
     }
   }
   return "";

@@ -288,6 +288,87 @@ int legacy_colour(uint32_t fg, uint32_t bg, const VekAlphaGamma *ag, int i) {
   return rgb;
 }
 
+// Every colour table entry, computed whole (a window of 256 pixels or more)
+// or on demand (a smaller one), is the recipe's colour, also for colours
+// with a top byte (red unmasked, beyond a byte) and with gamma.
+TEST(RgbSvpAA, TableEntriesAreTheRecipesWholeAndOnDemand) {
+  VekSvp *svp = ramp_svp();
+  VekAlphaGamma *ag = vek_alphagamma_new(1.6);
+  const uint32_t pairs[][2] = {{0x20f080, 0xc01090}, {0x0120f080, 0xffc01090}, {0xab00ff00, 0x00ff00}, {0, 0xffffff}};
+  for (const auto &[fg, bg] : pairs)
+    for (const VekAlphaGamma *gamma :
+         {static_cast<const VekAlphaGamma *>(nullptr), static_cast<const VekAlphaGamma *>(ag)}) {
+      std::vector<uint8_t> whole(512 * 3), one(3);
+      vek_rgb_svp_aa(svp, 0, 0, 512, 1, fg, bg, whole.data(), 512 * 3, gamma);
+      for (int i = 0; i < 256; i++) {
+        vek_rgb_svp_aa(svp, 2 * i, 0, 2 * i + 1, 1, fg, bg, one.data(), 3, gamma);
+        const int want = legacy_colour(fg, bg, gamma, i);
+        for (int c = 0; c < 3; c++) {
+          ASSERT_EQ(whole[2 * i * 3 + c], (want >> (16 - 8 * c)) & 0xff)
+              << std::hex << fg << " " << bg << " entry " << i;
+          ASSERT_EQ(one[c], (want >> (16 - 8 * c)) & 0xff) << std::hex << fg << " " << bg << " entry " << i;
+        }
+      }
+    }
+  vek_alphagamma_free(ag);
+  vek_svp_free(svp);
+}
+
+// The renderers (gray, RGB with and without gamma, translucent and opaque
+// colour) give, byte for byte, what the legacy iterator's sums give
+// through the renderers' tables on svp in the window.
+void expect_bytes_match_legacy(const VekSvp *svp, int x0, int y0, int x1, int y1, const std::string &what,
+                               const VekAlphaGamma *ag) {
+  const int64_t w64 = static_cast<int64_t>(x1) - x0;
+  const int w = static_cast<int>(std::max<int64_t>(w64, 0));
+  std::vector<vek_test::legacy_aa::LegacyLine> lines = vek_test::legacy_aa::legacy_lines(svp, x0, y0, x1, y1);
+  // Every column's legacy sum.
+  std::vector<uint32_t> sums;
+  for (const auto &l : lines) {
+    uint32_t s = static_cast<uint32_t>(l.start);
+    size_t k = 0;
+    for (int64_t x = x0; x < x1; x++) {
+      while (k < l.steps.size() && l.steps[k].x == x) s += static_cast<uint32_t>(l.steps[k++].delta);
+      sums.push_back(s);
+    }
+  }
+  const size_t n_px = sums.size();
+  const uint8_t fill = 0x5a;
+  std::vector<uint8_t> gray(n_px + 1, fill), rgb(3 * n_px + 1, fill), rgb_g(3 * n_px + 1, fill), over(3 * n_px + 1),
+      opaque(3 * n_px + 1);
+  for (size_t i = 0; i < over.size(); i++) over[i] = opaque[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> over_want = over, opaque_want = opaque;
+  vek_gray_svp_aa(svp, x0, y0, x1, y1, gray.data(), w);
+  vek_rgb_svp_aa(svp, x0, y0, x1, y1, 0x20f080, 0xc01090, rgb.data(), 3 * w, nullptr);
+  vek_rgb_svp_aa(svp, x0, y0, x1, y1, 0x20f080, 0xc01090, rgb_g.data(), 3 * w, ag);
+  vek_rgb_svp_alpha(svp, x0, y0, x1, y1, 0x3366cc80, over.data(), 3 * w);
+  vek_rgb_svp_alpha(svp, x0, y0, x1, y1, 0x3366ccff, opaque.data(), 3 * w);
+  const uint8_t col[3] = {0x33, 0x66, 0xcc};
+  for (size_t i = 0; i < n_px; i++) {
+    const uint32_t s = sums[i];
+    const int k = static_cast<int>((s >> 16) & 0xff);
+    ASSERT_EQ(gray[i], k) << what << " pixel " << i;
+    const int want = legacy_colour(0x20f080, 0xc01090, nullptr, k), want_g = legacy_colour(0x20f080, 0xc01090, ag, k);
+    for (int ch = 0; ch < 3; ch++) {
+      ASSERT_EQ(rgb[3 * i + ch], (want >> (16 - 8 * ch)) & 0xff) << what << " pixel " << i;
+      ASSERT_EQ(rgb_g[3 * i + ch], (want_g >> (16 - 8 * ch)) & 0xff) << what << " pixel " << i;
+      auto opacity = [](int a, uint32_t idx) {
+        return static_cast<int>((0x8000 + idx * ((a * 66051 + 0x80) >> 8)) >> 16);
+      };
+      if (k != 0) over_want[3 * i + ch] = static_cast<uint8_t>(blend(over_want[3 * i + ch], col[ch], opacity(0x80, k)));
+      const uint32_t v = s >> 16;
+      if (v >= 255)
+        opaque_want[3 * i + ch] = col[ch];
+      else if (v != 0)
+        opaque_want[3 * i + ch] = static_cast<uint8_t>(blend(opaque_want[3 * i + ch], col[ch], opacity(0xff, v)));
+    }
+  }
+  ASSERT_EQ(gray[n_px], fill) << what;
+  ASSERT_EQ(rgb[3 * n_px], fill) << what;
+  ASSERT_TRUE(over == over_want) << what;
+  ASSERT_TRUE(opaque == opaque_want) << what;
+}
+
 // The three renderers give, byte for byte, what the legacy iterator's sums
 // give through the renderers' tables, on the comparison cases (overlapping,
 // self-intersecting, huge and degenerate input, cut and empty windows).
@@ -295,59 +376,71 @@ TEST(RgbSvp, BytesMatchTheLegacyIterator) {
   VekAlphaGamma *ag = vek_alphagamma_new(2.2);
   std::vector<vek_test::legacy_aa::OracleCase> cases = vek_test::legacy_aa::oracle_cases(5);
   for (const auto &c : cases) {
-    const int64_t w64 = static_cast<int64_t>(c.x1) - c.x0;
-    const int w = static_cast<int>(std::max<int64_t>(w64, 0));
-    std::vector<vek_test::legacy_aa::LegacyLine> lines =
-        vek_test::legacy_aa::legacy_lines(c.svp, c.x0, c.y0, c.x1, c.y1);
-    // Every column's legacy sum.
-    std::vector<uint32_t> sums;
-    for (const auto &l : lines) {
-      uint32_t s = static_cast<uint32_t>(l.start);
-      size_t k = 0;
-      for (int64_t x = c.x0; x < c.x1; x++) {
-        while (k < l.steps.size() && l.steps[k].x == x) s += static_cast<uint32_t>(l.steps[k++].delta);
-        sums.push_back(s);
-      }
-    }
-    const size_t n_px = sums.size();
-    const uint8_t fill = 0x5a;
-    std::vector<uint8_t> gray(n_px + 1, fill), rgb(3 * n_px + 1, fill), rgb_g(3 * n_px + 1, fill), over(3 * n_px + 1),
-        opaque(3 * n_px + 1);
-    for (size_t i = 0; i < over.size(); i++) over[i] = opaque[i] = static_cast<uint8_t>(i * 7);
-    std::vector<uint8_t> over_want = over, opaque_want = opaque;
-    vek_gray_svp_aa(c.svp, c.x0, c.y0, c.x1, c.y1, gray.data(), w);
-    vek_rgb_svp_aa(c.svp, c.x0, c.y0, c.x1, c.y1, 0x20f080, 0xc01090, rgb.data(), 3 * w, nullptr);
-    vek_rgb_svp_aa(c.svp, c.x0, c.y0, c.x1, c.y1, 0x20f080, 0xc01090, rgb_g.data(), 3 * w, ag);
-    vek_rgb_svp_alpha(c.svp, c.x0, c.y0, c.x1, c.y1, 0x3366cc80, over.data(), 3 * w);
-    vek_rgb_svp_alpha(c.svp, c.x0, c.y0, c.x1, c.y1, 0x3366ccff, opaque.data(), 3 * w);
-    const uint8_t col[3] = {0x33, 0x66, 0xcc};
-    for (size_t i = 0; i < n_px; i++) {
-      const uint32_t s = sums[i];
-      const int k = static_cast<int>((s >> 16) & 0xff);
-      ASSERT_EQ(gray[i], k) << c.what << " pixel " << i;
-      const int want = legacy_colour(0x20f080, 0xc01090, nullptr, k), want_g = legacy_colour(0x20f080, 0xc01090, ag, k);
-      for (int ch = 0; ch < 3; ch++) {
-        ASSERT_EQ(rgb[3 * i + ch], (want >> (16 - 8 * ch)) & 0xff) << c.what << " pixel " << i;
-        ASSERT_EQ(rgb_g[3 * i + ch], (want_g >> (16 - 8 * ch)) & 0xff) << c.what << " pixel " << i;
-        auto opacity = [](int a, uint32_t idx) {
-          return static_cast<int>((0x8000 + idx * ((a * 66051 + 0x80) >> 8)) >> 16);
-        };
-        if (k != 0)
-          over_want[3 * i + ch] = static_cast<uint8_t>(blend(over_want[3 * i + ch], col[ch], opacity(0x80, k)));
-        const uint32_t v = s >> 16;
-        if (v >= 255)
-          opaque_want[3 * i + ch] = col[ch];
-        else if (v != 0)
-          opaque_want[3 * i + ch] = static_cast<uint8_t>(blend(opaque_want[3 * i + ch], col[ch], opacity(0xff, v)));
-      }
-    }
-    ASSERT_EQ(gray[n_px], fill) << c.what;
-    ASSERT_EQ(rgb[3 * n_px], fill) << c.what;
-    ASSERT_TRUE(over == over_want) << c.what;
-    ASSERT_TRUE(opaque == opaque_want) << c.what;
+    expect_bytes_match_legacy(c.svp, c.x0, c.y0, c.x1, c.y1, c.what, ag);
+    if (HasFatalFailure()) break;
   }
   vek_test::legacy_aa::free_cases(cases);
   vek_alphagamma_free(ag);
+}
+
+// Narrow windows are drawn column by column (up to 128 columns), wider ones
+// from steps, and small windows compute their colours on demand: the same
+// bytes on both sides of each boundary.  Shapes that cross the window's
+// left edge (start values, replays in insertion order) and right edge,
+// shapes with vertical edges (repeated scan lines), pixel-aligned and
+// fractional rectangles, windows of one column and one pixel.
+TEST(RgbSvp, NarrowAndWideWindowsMatchTheLegacyIterator) {
+  VekAlphaGamma *ag = vek_alphagamma_new(1.8);
+  std::mt19937 rng(977);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<std::pair<VekSvp *, std::string>> shapes;
+  {
+    Poly p; // self-intersecting, wider than any window below
+    for (int i = 0; i < 60; i++) p.push_back({-40 + 220 * u(rng), -3 + 30 * u(rng)});
+    shapes.push_back({svp_of({p}), "polygon"});
+  }
+  shapes.push_back({svp_of({rect(2, 1, 140, 9), rect(0.25, 3.5, 131.75, 12.2)}), "rectangles"});
+  shapes.push_back({svp_of({rect(-30, -2, 200, 30), rect(10, 4, 120, 20)}), "nested rectangles over the window"});
+  // Two vertical edges left of the window: the start value depends on
+  // their order, the iterator replays in insertion order, then repeats.
+  shapes.push_back({svp_of({rect(-30, -2, 200, 30), rect(-20.5, 4, 120, 20.5)}), "rectangles crossing the left edge"});
+  {
+    Poly spike = {{-50, 0}, {-50, 1}, {190, 0.5}}; // thin, long and nearly horizontal
+    shapes.push_back({svp_of({spike, rect(60.5, -1, 61, 3)}), "spike"});
+  }
+  for (auto &[svp, what] : shapes) {
+    for (int x0 : {-3, 0, 5})
+      for (int w : {1, 2, 16, 127, 128, 129, 200})
+        for (auto [y0, y1] : {std::pair{-2, 25}, std::pair{4, 5}}) {
+          expect_bytes_match_legacy(svp, x0, y0, x0 + w, y1,
+                                    what + ", x " + std::to_string(x0) + " width " + std::to_string(w) + " rows " +
+                                        std::to_string(y0) + ".." + std::to_string(y1),
+                                    ag);
+          if (HasFatalFailure()) return;
+        }
+    vek_svp_free(svp);
+  }
+  vek_alphagamma_free(ag);
+}
+
+// Runs of equal rows (vertical edges) come from the iterator as blocks;
+// with any row stride, gaps between rows, bottom-up and overlapping rows
+// included, the buffer ends as drawing one row at a time leaves it.
+TEST(RgbSvp, EqualRowsAtAnyStride) {
+  VekSvp *svp = svp_of({rect(3, 2, 150, 40), rect(20.5, 10, 30.5, 30)});
+  const int x0 = 0, y0 = 0, x1 = 160, y1 = 45, row = 3 * (x1 - x0);
+  for (int stride : {row, row + 5, -row, -row - 7, 3, 0}) {
+    const int64_t span = static_cast<int64_t>(std::abs(stride)) * (y1 - y0 - 1) + row;
+    std::vector<uint8_t> got(static_cast<size_t>(span) + 8, 0x11), want = got;
+    uint8_t *origin_got = got.data() + (stride < 0 ? span - row : 0);
+    uint8_t *origin_want = want.data() + (stride < 0 ? span - row : 0);
+    vek_rgb_svp_aa(svp, x0, y0, x1, y1, 0x3366cc, 0x102030, origin_got, stride, nullptr);
+    for (int y = y0; y < y1; y++)
+      vek_rgb_svp_aa(svp, x0, y, x1, y + 1, 0x3366cc, 0x102030, origin_want + static_cast<ptrdiff_t>(y - y0) * stride,
+                     stride, nullptr);
+    EXPECT_TRUE(got == want) << "stride " << stride;
+  }
+  vek_svp_free(svp);
 }
 
 // ---- Winding rules --------------------------------------------------------------

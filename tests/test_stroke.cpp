@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -258,6 +259,90 @@ TEST(StrokeRaw, BadNumbersStayBounded) {
     for (VekStrokeJoin join : {VEK_JOIN_MITER, VEK_JOIN_ROUND, VEK_JOIN_BEVEL})
       EXPECT_LE(raw(bad, join, VEK_CAP_ROUND, 2, 4, 0.1).size(), bound) << c;
   }
+}
+
+// A pen far narrower than the spacing of doubles around its path (width
+// 1e280 on a zigzag at 1e300, where neighbouring doubles lie 2e284 apart)
+// gets arcs of their ends alone: their interior points would all round to
+// the centre, 65 536 of them a turn.  A pen just wide enough for a few such
+// steps gets a few points per arc, and an ordinary one its full count.
+TEST(StrokeRaw, ArcsBelowTheSpacingOfDoublesKeepTheirEnds) {
+  std::vector<VekVpath> zig;
+  for (int i = 0; i < 40; i++)
+    zig.push_back(VekVpath{i ? VEK_LINETO : VEK_MOVETO_OPEN, 1e300 + i * 3e285, 1e300 + (i % 2) * 3e285});
+  zig.push_back(VekVpath{VEK_END, 0, 0});
+  // 38 joins and 2 caps, each an arc of 2 points and a few more elements.
+  std::vector<El> narrow = raw(zig, VEK_JOIN_ROUND, VEK_CAP_ROUND, 1e280, 4, 1e270);
+  EXPECT_LT(narrow.size(), 40u * 6);
+  for (const El &e : narrow) {
+    if (e.code == E) continue;
+    EXPECT_LE(std::fabs(e.x - 1e300), 40 * 3e285) << e.x;
+  }
+  // Radius 16 units of DBL_EPSILON * 1e300: the cap at 1e300 is a half
+  // circle in 16 pi pieces, the one at 2e300 in 8 pi (the spacing of
+  // doubles is twice as wide there), some 80 points with the ends.
+  auto seg = path({{VEK_MOVETO_OPEN, 1e300, 0}, {L, 2e300, 0}});
+  size_t n = raw(seg, VEK_JOIN_ROUND, VEK_CAP_ROUND, 32 * 1e300 * DBL_EPSILON, 4, 1e-300).size();
+  EXPECT_GE(n, 16u * 3 + 8 * 3);
+  EXPECT_LE(n, 16u * 4 + 8 * 4 + 8);
+}
+
+// A round pen that dwarfs its path (half-width 1e10 on four copies of a
+// 17-point scribble 15 units across) strokes the path's hull grown by the
+// half-width: one convex contour, not 68 arcs of 32 768 pieces each on
+// nearly the same circle, whose chords crossed each other tens of millions
+// of times.  Its area is the hull's, plus its perimeter times r, plus the
+// disc's (less the arcs' polygon deficit, some 1e-9 of it).
+TEST(Stroke, HugeRoundPenOnASmallPathIsItsHullGrown) {
+  const double scribble[][2] = {{3, 10}, {15, 14}, {0, 12}, {3, 10}, {15, 14}, {2, 13}, {10, 11}, {2, 6}, {15, 4},
+                                {7, 10}, {5, 8},   {15, 4}, {9, 3},  {14, 1},  {8, 14}, {6, 14},  {3, 10}};
+  std::vector<VekVpath> p;
+  for (int copy = 0; copy < 4; copy++)
+    for (int i = 0; i < 17; i++) p.push_back(VekVpath{i ? VEK_LINETO : VEK_MOVETO, scribble[i][0], scribble[i][1]});
+  p.push_back(VekVpath{VEK_END, 0, 0});
+  const double r = 1e10;
+  std::vector<El> outline = raw(p, VEK_JOIN_ROUND, VEK_CAP_BUTT, -2 * r, 4, 0.0625);
+  EXPECT_LT(outline.size(), 65536u + 40);
+  EXPECT_EQ(std::count_if(outline.begin(), outline.end(), [](const El &e) { return e.code == M; }), 1);
+  // The hull of the scribble, by the shoelace formula over its vertices.
+  const VekPoint hull[] = {{0, 12}, {2, 6}, {14, 1}, {15, 4}, {15, 14}, {6, 14}, {2, 13}};
+  double hull_area = 0, perimeter = 0;
+  for (int i = 0; i < 7; i++) {
+    const VekPoint &a = hull[i], &b = hull[(i + 1) % 7];
+    hull_area += (a.x * b.y - b.x * a.y) / 2;
+    perimeter += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  const double exact = std::fabs(hull_area) + perimeter * r + kPi * r * r;
+  VekSvp *svp = vek_svp_vpath_stroke(p.data(), VEK_JOIN_ROUND, VEK_CAP_BUTT, -2 * r, 4, 0.0625);
+  EXPECT_NEAR(oracle_svp_area(svp) / exact, 1, 1e-8);
+  vek_svp_free(svp);
+  // Open subpaths need round caps for the pen to be a disc at every point:
+  // with butt caps an open scribble keeps its arcs.
+  std::vector<VekVpath> open(p.begin(), p.begin() + 5);
+  open[0].code = VEK_MOVETO_OPEN;
+  open.push_back(VekVpath{VEK_END, 0, 0});
+  EXPECT_GT(raw(open, VEK_JOIN_ROUND, VEK_CAP_BUTT, 2 * r, 4, 0.0625).size(), 65536u);
+  EXPECT_LT(raw(open, VEK_JOIN_ROUND, VEK_CAP_ROUND, 2 * r, 4, 0.0625).size(), 65536u + 40);
+}
+
+// With other caps a pen that dwarfs its path keeps its joins, but their
+// arcs put every interior point at a multiple of one angle step, so that
+// the arcs of different joins (nearly one circle) share their angles and
+// their chords run parallel instead of crossing each other.
+TEST(StrokeRaw, JoinsOfAPenThatDwarfsItsPathShareTheirAngles) {
+  auto zigzag = path({{VEK_MOVETO_OPEN, 0, 0}, {L, 10, 0}, {L, 0, 5}, {L, 10, 10}, {L, 0, 12}});
+  const double r = 1e10, grid = 2 * kPi / 65536; // the finest step, which flatness 1 asks for at this radius
+  std::vector<El> v = raw(zigzag, VEK_JOIN_ROUND, VEK_CAP_SQUARE, 2 * r, 4, 1);
+  int on_grid = 0, off_grid = 0;
+  for (const El &e : v) {
+    if (e.code == E) continue;
+    double t = std::atan2(e.y - 5, e.x - 5) / grid, frac = std::fabs(t - std::round(t));
+    (frac < 1e-3 ? on_grid : off_grid)++;
+  }
+  // Three joins of about half a turn each; off the grid only the arcs' ends
+  // and the caps' corners.
+  EXPECT_GT(on_grid, 3 * 20000);
+  EXPECT_LT(off_grid, 3 * 2 + 8);
 }
 
 // Join and cap values outside the enumerations add nothing at the vertex or

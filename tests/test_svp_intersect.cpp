@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../library/vek_svp_intersect.cpp"
+#include "pri_former.h"
 #include "svp_oracles.h"
 #include "svp_test_util.h"
 
@@ -208,10 +209,61 @@ TEST(PriQueue, RandomInterleavingMatchesASortedOracle) {
       ASSERT_EQ(got->y, (*it)->y) << "step " << step;
       oracle.erase(std::find(oracle.begin(), oracle.end(), got));
     }
-    ASSERT_EQ(pq->n_items, static_cast<int>(oracle.size()));
+    ASSERT_EQ(pq->n_items, oracle.size());
   }
-  EXPECT_GE(pq->n_items_max, 16);
+  EXPECT_GE(pq->n_items_max, 16u);
   vek_pri_free(pq);
+}
+
+// Operations as the sweep makes them: an event taken and queued again with a
+// new key (a piece's end), pairs of events of one key (a crossing), and keys
+// from a short list, so that most keys are shared: both signs of zero,
+// negative values, a denormal and the infinities among them.
+TEST(PriQueue, EqualKeysComeOutInTheOrderOfTheFormerQueue) {
+  const double values[] = {-HUGE_VAL, -1e300, -3, -1, -0.0, 0.0, 4.9e-324, 0.5, 1, 2, 3, 1e300, HUGE_VAL};
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937 rng(77 + round);
+    auto value = [&] { return values[rng() % std::size(values)]; };
+    // Queues of up to 3000 events: the last rounds grow deep heaps whose
+    // bottom levels are partly filled.
+    size_t target = round < 2 ? 40 : 3000;
+    std::vector<VekPriPoint> pool(2 * target + 2);
+    std::vector<VekPriPoint *> free_events;
+    for (VekPriPoint &e : pool) free_events.push_back(&e);
+    VekPriQ *pq = vek_pri_new();
+    vek_test::FormerPriQ former;
+    auto queue = [&](VekPriPoint *e, double x, double y) {
+      e->x = x;
+      e->y = y;
+      vek_pri_insert(pq, e);
+      former.insert(e);
+    };
+    for (int step = 0; step < 40000; step++) {
+      unsigned kind = rng() % 4;
+      if (static_cast<size_t>(former.n_items) < target && free_events.size() >= 2 && kind < 2) {
+        VekPriPoint *a = free_events.back();
+        free_events.pop_back();
+        double x = value(), y = value();
+        queue(a, x, y);
+        if (kind == 0) {
+          VekPriPoint *b = free_events.back();
+          free_events.pop_back();
+          queue(b, x, y);
+        }
+      } else if (former.n_items > 0) {
+        VekPriPoint *want = former.choose();
+        VekPriPoint *got = vek_pri_choose(pq);
+        ASSERT_EQ(got, want) << "step " << step;
+        if (kind == 2)
+          queue(got, value(), value());
+        else
+          free_events.push_back(got);
+      }
+      ASSERT_EQ(pq->n_items, static_cast<size_t>(former.n_items));
+    }
+    vek_pri_free(pq);
+  }
 }
 
 // ---- Records and active list ------------------------------------------------------
@@ -961,7 +1013,8 @@ TEST(SweepProperty, GenericInputGivesTheWriterTheSameCallsAsBefore) {
 
 // The validity check that the tests and fuzz targets rely on finds a
 // crossing wherever it lies among many pieces whose y ranges all overlap,
-// and passes the same pieces without it.
+// or among many horizontal pieces on one line, and passes the same pieces
+// without it.
 TEST(SvpCheckValid, FindsTheOneCrossingAmongLongPieces) {
   std::vector<SegSpec> segs;
   for (int i = 0; i < 3000; i++) segs.push_back({1, {{i * 2.0, 0}, {i * 2.0 + 1, 1000}}});
@@ -980,6 +1033,18 @@ TEST(SvpCheckValid, FindsTheOneCrossingAmongLongPieces) {
   std::string err = svp_test::svp_check_valid(crossed);
   EXPECT_NE(err.find("segments 3000 and 3001 cross"), std::string::npos) << err;
   vek_svp_free(crossed);
+  // Horizontal pieces of 2000 segments overlapping along one line do not
+  // cross each other; a sloped piece through the line crosses them.
+  std::vector<SegSpec> flat;
+  for (int i = 0; i < 2000; i++) flat.push_back({1, {{0, 5}, {100, 5}, {100, 6}}});
+  VekSvp *lines = make_svp(flat);
+  EXPECT_EQ(svp_test::svp_check_valid(lines), "");
+  vek_svp_free(lines);
+  flat.push_back({1, {{50, 7}, {50.5, 8}}});
+  flat.insert(flat.begin(), {1, {{49, 4}, {51, 6}}});
+  VekSvp *through = make_svp(flat);
+  EXPECT_EQ(svp_test::svp_check_valid(through).find("segments 0 and "), 0u) << svp_test::svp_check_valid(through);
+  vek_svp_free(through);
 }
 
 // Exact degeneracies (grid vertices, shared and collinear edges, duplicated
