@@ -448,21 +448,6 @@ void active_set_clear(ActiveList &l, int seg, Bound clear) {
   for (int t = seg; t >= 0; t = l.node[t].parent) pull(l, t);
 }
 
-// The first position from start on, within subtree t whose first node is at
-// position base, whose bound does not clear point p; -1 if none.  Recursion
-// depth: the height; it descends into a subtree only when that subtree
-// holds the answer or overlaps the positions before start, so it visits
-// O(height) nodes.
-int first_unclear(const ActiveList &l, int t, int base, int start, VekPoint p) {
-  if (t < 0 || bound_clears(l, l.node[t].max_clear, p.x, p.y) || base + l.node[t].size <= start) return -1;
-  int left_size = subtree_size(l, l.node[t].left);
-  int found = first_unclear(l, l.node[t].left, base, start, p);
-  if (found >= 0) return found;
-  int pos = base + left_size;
-  if (pos >= start && !bound_clears(l, l.node[t].clear, p.x, p.y)) return pos;
-  return first_unclear(l, l.node[t].right, pos + 1, start, p);
-}
-
 // ---- Next point heap -----------------------------------------------------------
 
 // A binary min-heap of active segments keyed by the y of their next point,
@@ -597,9 +582,14 @@ Bound clear_bound(const ActiveList &al, VekPoint q0, VekPoint q1, double y_top) 
   if (!(l.a < 0)) return kNoBound;
   auto x_at = [&](double y) { return q0.x + (q1.x - q0.x) * ((y - q0.y) / (q1.y - q0.y)); };
   double tolerance = kOnLineEpsilon / -l.a;
-  double x_max = std::max(x_at(y_top), q1.x);
+  double x_max = std::max(x_at(y_top), q1.x), x_min = std::min(x_at(y_top), q1.x);
   Bound candidates[2] = {{x_at(al.y0), x_at(al.y1)}, {x_max, x_max}};
-  for (Bound b : candidates) {
+  // The line itself only where it strays right of the upright bound by no
+  // more than the piece's own width at either end: else it would widen the
+  // combined bounds of the subtrees above it more than it narrows its own.
+  bool own_line = std::max(candidates[0].x0, candidates[0].x1) - x_max <= x_max - x_min;
+  for (int c = own_line ? 0 : 1; c < 2; c++) {
+    Bound b = candidates[c];
     double slack = (std::fabs(b.x0) + std::fabs(b.x1)) * kClearSlack + tolerance;
     b.x0 += tolerance;
     b.x1 += tolerance;
@@ -624,25 +614,35 @@ void bound_current_piece(ActiveList &l, const VekSvp *vp, const int *cursor, int
   active_set_clear(l, seg, b);
 }
 
+// The search behind entering_position over subtree t, whose first node is
+// at position base: the walk of a scan from the left that passes over the
+// subtrees whose combined bound clears n's first point and the nodes whose
+// own bound does.  Returns the position that takes n, or -1.  Recursion
+// depth: the height.
+int ask_from_left(ActiveList &l, int t, int base, const VekSvp *vp, const int *cursor, const VekPoint *np) {
+  if (t < 0 || bound_clears(l, l.node[t].max_clear, np[0].x, np[0].y)) return -1;
+  int found = ask_from_left(l, l.node[t].left, base, vp, cursor, np);
+  if (found >= 0) return found;
+  int pos = base + subtree_size(l, l.node[t].left);
+  if (!bound_clears(l, l.node[t].clear, np[0].x, np[0].y)) {
+    const VekPoint *ap = vp->segs[t].points + cursor[t];
+    if (x_order_2(np[0], np[1], ap[0], ap[1]) == -1) return pos;
+    if (l.use_bounds) { // remade at n's y, which only narrows it
+      Bound b = clear_bound(l, ap[0], ap[1], np[0].y), old = l.node[t].clear;
+      if (b.x0 <= old.x0 && b.x1 <= old.x1 && (b.x0 < old.x0 || b.x1 < old.x1)) active_set_clear(l, t, b);
+    }
+  }
+  return ask_from_left(l, l.node[t].right, pos + 1, vp, cursor, np);
+}
+
 // Where an entering segment n goes in an active list: before the first
 // active segment whose current input piece its first piece lies left of, as
 // found by x_order_2 asked of each active segment from the left (with its
 // messages).  Segments whose bound clears n's first point are not asked:
-// x_order_2 would return 1 for them without a message.  One that is asked
-// and does not take n gets its bound remade at n's y, which only narrows it.
+// x_order_2 would return 1 for them without a message.
 int entering_position(ActiveList &l, const VekSvp *vp, const int *cursor, int n) {
-  const VekPoint *np = vp->segs[n].points;
-  // At most one pass per active segment.
-  for (int pos = first_unclear(l, l.root, 0, 0, np[0]); pos >= 0; pos = first_unclear(l, l.root, 0, pos + 1, np[0])) {
-    int a = active_at(l, pos);
-    const VekPoint *ap = vp->segs[a].points + cursor[a];
-    if (x_order_2(np[0], np[1], ap[0], ap[1]) == -1) return pos;
-    if (l.use_bounds) {
-      Bound b = clear_bound(l, ap[0], ap[1], np[0].y);
-      if (b.x0 <= l.node[a].clear.x0 && b.x1 <= l.node[a].clear.x1) active_set_clear(l, a, b);
-    }
-  }
-  return l.count;
+  int pos = ask_from_left(l, l.root, 0, vp, cursor, vp->segs[n].points);
+  return pos >= 0 ? pos : l.count;
 }
 
 // ---- Uncrossing ----------------------------------------------------------------
