@@ -550,7 +550,8 @@ constexpr int kClearTries = 8;
 constexpr double kClearSlack = 0x1p-40;
 
 // Whether bound b proves x_order_2's first test against the line l of a
-// piece (l.a < 0) for first points at y from y_top to y_bot: the computed
+// piece (l.a < 0) for first points at y from y_top to y_bot (both between
+// the first and the last entry y, so that bound_x interpolates): the computed
 // line_value below -kOnLineEpsilon at every point (x, y) on or right of b's
 // exact line.  The exact line value a·x + b·y + c (a, b, c as computed) is
 // linear, so along b's line it is largest at an end, and it falls as x
@@ -572,29 +573,33 @@ bool bound_proves(const ActiveList &al, const Line &l, Bound b, double y_top, do
 }
 
 // A bound for ActiveList::clear of piece q0 q1 for first points at y from
-// y_top to q1.y; kNoBound for a horizontal piece or when none is proved.
-// First the piece's own line moved right by the tolerance (so that entering
-// points beside a long slanted piece are cleared as tightly as beside an
-// upright one), then an upright line right of the piece's x over that
-// range; each widened a few times before giving up.
+// y_top to q1.y (of which only those between the first and the last entry
+// y matter); kNoBound for a horizontal piece or when none is proved.  First
+// the piece's own line moved right by the tolerance (so that entering points
+// beside a long slanted piece are cleared as tightly as beside an upright
+// one), then an upright line right of the piece's x over that range; each
+// widened a few times before giving up.
 Bound clear_bound(const ActiveList &al, VekPoint q0, VekPoint q1, double y_top) {
   Line l = line_through(q0, q1);
-  if (!(l.a < 0)) return kNoBound;
+  double ya = std::max(y_top, al.y0), yb = std::min(q1.y, al.y1);
+  if (!(l.a < 0) || !(ya <= yb)) return kNoBound;
   auto x_at = [&](double y) { return q0.x + (q1.x - q0.x) * ((y - q0.y) / (q1.y - q0.y)); };
   double tolerance = kOnLineEpsilon / -l.a;
-  double x_max = std::max(x_at(y_top), q1.x), x_min = std::min(x_at(y_top), q1.x);
+  double x_max = std::max(x_at(ya), x_at(yb));
   Bound candidates[2] = {{x_at(al.y0), x_at(al.y1)}, {x_max, x_max}};
   // The line itself only where it strays right of the upright bound by no
-  // more than the piece's own width at either end: else it would widen the
-  // combined bounds of the subtrees above it more than it narrows its own.
-  bool own_line = std::max(candidates[0].x0, candidates[0].x1) - x_max <= x_max - x_min;
+  // more than the piece's own width from y_top down at either end: else it
+  // would widen the combined bounds of the subtrees above it more than it
+  // narrows its own.
+  double width = std::fabs(x_at(y_top) - q1.x);
+  bool own_line = std::max(candidates[0].x0, candidates[0].x1) - x_max <= width;
   for (int c = own_line ? 0 : 1; c < 2; c++) {
     Bound b = candidates[c];
     double slack = (std::fabs(b.x0) + std::fabs(b.x1)) * kClearSlack + tolerance;
     b.x0 += tolerance;
     b.x1 += tolerance;
     for (int k = 0; k < kClearTries; k++) {
-      if (bound_proves(al, l, b, y_top, q1.y)) return b;
+      if (bound_proves(al, l, b, ya, yb)) return b;
       b.x0 += slack;
       b.x1 += slack;
       slack *= 16;
