@@ -622,11 +622,11 @@ bool huge_round_pen(const VekVpath *vpath, double h, int cap_kind, double flatne
 
   // At hull vertex i an arc, counter-clockwise, from the outward normal of
   // the edge arriving to that of the edge leaving; a single point makes a
-  // circle of two half turns.
-  List contour = new_list();
+  // circle of two half turns.  The contour's first point becomes its MOVETO.
+  const int start = result->n;
   if (m == 1) {
-    vek_svp_vpath_stroke_arc(&contour, hull[0].x, hull[0].y, r, 0, -r, 0, -r, flatness);
-    vek_svp_vpath_stroke_arc(&contour, hull[0].x, hull[0].y, -r, 0, r, 0, -r, flatness);
+    vek_svp_vpath_stroke_arc(result, hull[0].x, hull[0].y, r, 0, -r, 0, -r, flatness);
+    vek_svp_vpath_stroke_arc(result, hull[0].x, hull[0].y, -r, 0, r, 0, -r, flatness);
   } else {
     // The normals reuse the point array: the hull has at most n points.
     Vec *normal = pts;
@@ -636,13 +636,11 @@ bool huge_round_pen(const VekVpath *vpath, double h, int cap_kind, double flatne
     }
     for (size_t i = 0; i < m; i++) {
       const Vec &in = normal[(i + m - 1) % m], &out = normal[i];
-      vek_svp_vpath_stroke_arc(&contour, hull[i].x, hull[i].y, in.x, in.y, out.x, out.y, -r, flatness);
+      vek_svp_vpath_stroke_arc(result, hull[i].x, hull[i].y, in.x, in.y, out.x, out.y, -r, flatness);
     }
   }
-  result->add(VEK_MOVETO, contour.path[0].x, contour.path[0].y);
-  for (int i = 1; i < contour.n; i++) result->add(contour.path[i].x, contour.path[i].y);
-  result->add(contour.path[0].x, contour.path[0].y);
-  std::free(contour.path);
+  result->path[start].code = VEK_MOVETO;
+  result->add(result->path[start].x, result->path[start].y);
   std::free(pts);
   std::free(hull);
   return true;
